@@ -1,0 +1,2 @@
+// Process entry: placeholder until the start-up sequence lands.
+int main() { return 0; }

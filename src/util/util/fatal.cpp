@@ -1,0 +1,37 @@
+// The fatal error report: bounded formatting, a message box, exit status 1.
+#include "util/util/fatal.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/message_box.h"
+
+void fatal_format(const char* file, int line, const char* message, char* caption,
+                  size_t caption_size, char* text, size_t text_size) {
+    snprintf(caption, caption_size, "Error in file %s:%i", file, line);
+    snprintf(text, text_size, "%s\n\n%s", caption, message);
+}
+
+void fatal_report(const char* file, int line, const char* format, ...) {
+    char caption[FATAL_CAPTION_SIZE];
+    char message[FATAL_MESSAGE_SIZE];
+    char text[FATAL_TEXT_SIZE];
+
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof(message), format, args);
+    va_end(args);
+
+    fatal_format(file, line, message, caption, sizeof(caption), text, sizeof(text));
+    platform_message_box(caption, text, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
+    // exit() runs the platform's exit handlers, which remove temporary files.
+    exit(1);
+}
+
+void fatal_placeholder(const char* file, int line) {
+    char caption[FATAL_CAPTION_SIZE];
+    snprintf(caption, sizeof(caption), "Error in file %s:%i", file, line);
+    platform_message_box("Error", caption, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
+    exit(1);
+}

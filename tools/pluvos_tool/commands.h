@@ -1,0 +1,6 @@
+// The sub-commands of pluvos-tool. Each returns the process exit status:
+// 0 on success, 1 when the asset is broken (the fatal report also exits 1),
+// 2 for a malformed command line.
+#pragma once
+
+int tool_version(int argc, char** argv);
