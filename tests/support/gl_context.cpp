@@ -1,0 +1,57 @@
+// SDL 1.2 window and GLEW for the drawing tests.
+#include "support/gl_context.h"
+
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+struct TestGlState {
+    bool open = false;
+    int width = 0, height = 0;
+};
+TestGlState gl_state;
+}  // namespace
+
+void test_gl_context(int width, int height) {
+    if (gl_state.open && gl_state.width == width && gl_state.height == height) return;
+    if (!gl_state.open) {
+        // A display server started just before the tests may still be coming
+        // up: try for a few seconds before giving up.
+        int tries = 0;
+        while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 50) SDL_Delay(100);
+        if (tries == 50) {
+            fprintf(stderr, "test_gl_context: SDL_Init failed: %s\n", SDL_GetError());
+            abort();
+        }
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    }
+    if (!SDL_SetVideoMode(width, height, 0, SDL_OPENGL)) {
+        fprintf(stderr, "test_gl_context: SDL_SetVideoMode failed: %s\n", SDL_GetError());
+        abort();
+    }
+    if (!gl_state.open) {
+        GLenum err = glewInit();
+        if (err != GLEW_OK) {
+            fprintf(stderr, "test_gl_context: glewInit: %s\n", glewGetErrorString(err));
+            abort();
+        }
+    }
+    gl_state.open = true;
+    gl_state.width = width;
+    gl_state.height = height;
+    glViewport(0, 0, width, height);
+}
+
+TestPixel test_read_pixel(int x, int y) {
+    TestPixel p;
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, &p);
+    return p;
+}
