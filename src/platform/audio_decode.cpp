@@ -1,0 +1,161 @@
+// Complete decoding of an in-memory Ogg Vorbis (libvorbisfile) or MP3
+// (libmpg123) file to float stereo PCM at 44100 Hz.
+#include <mpg123.h>
+#include <vorbis/vorbisfile.h>
+
+#include <cstring>
+
+#include "platform/audio_stream.h"
+#include "util/util/fatal.h"
+
+namespace {
+
+// A read cursor over the file bytes, shared by both decoders' callbacks.
+struct MemorySource {
+    const unsigned char* data;
+    size_t size;
+    size_t pos;
+};
+
+size_t source_read(MemorySource* src, void* out, size_t bytes) {
+    size_t left = src->size - src->pos;
+    if (bytes > left) bytes = left;
+    memcpy(out, src->data + src->pos, bytes);
+    src->pos += bytes;
+    return bytes;
+}
+
+// fseek semantics; returns the new position or -1 (the position is unchanged).
+long source_seek(MemorySource* src, long offset, int whence) {
+    long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(src->pos)
+                                                          : static_cast<long>(src->size);
+    long target = base + offset;
+    if (target < 0 || target > static_cast<long>(src->size)) return -1;
+    src->pos = static_cast<size_t>(target);
+    return target;
+}
+
+// Appends `frames` frames of `channels` (1 or 2) interleaved floats as stereo.
+void append_frames(AudioPcm* pcm, const float* in, long frames, int channels) {
+    size_t at = pcm->samples.size();
+    pcm->samples.resize(at + 2 * static_cast<size_t>(frames));
+    float* out = pcm->samples.data() + at;
+    for (long i = 0; i < frames; i++) {
+        out[2 * i] = in[i * channels];
+        out[2 * i + 1] = in[i * channels + channels - 1];
+    }
+    pcm->frames += frames;
+}
+
+void check_format(const char* name, long rate, int channels) {
+    if (rate != AUDIO_RATE)
+        FATAL("Music stream %s has a sample rate of %li Hz; only %i Hz is supported", name, rate,
+              static_cast<int>(AUDIO_RATE));
+    if (channels < 1 || channels > 2)
+        FATAL("Music stream %s has %i channels; only mono and stereo are supported", name,
+              channels);
+}
+
+size_t vorbis_read(void* out, size_t size, size_t count, void* src) {
+    if (size == 0) return 0;
+    return source_read(static_cast<MemorySource*>(src), out, size * count) / size;
+}
+
+int vorbis_seek(void* src, ogg_int64_t offset, int whence) {
+    return source_seek(static_cast<MemorySource*>(src), static_cast<long>(offset), whence) < 0 ? -1
+                                                                                                : 0;
+}
+
+long vorbis_tell(void* src) { return static_cast<long>(static_cast<MemorySource*>(src)->pos); }
+
+void decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm) {
+    OggVorbis_File vf;
+    ov_callbacks callbacks = {vorbis_read, vorbis_seek, nullptr, vorbis_tell};
+    if (ov_open_callbacks(src, &vf, nullptr, 0, callbacks) != 0)
+        FATAL("Music stream %s is not a valid Ogg Vorbis file", name);
+    std::vector<float> frame_buffer;
+    for (;;) {
+        float** channels_pcm;
+        int link;
+        long frames = ov_read_float(&vf, &channels_pcm, 4096, &link);
+        if (frames == 0) break;
+        if (frames < 0) {
+            ov_clear(&vf);
+            FATAL("Music stream %s: Ogg Vorbis data is corrupt", name);
+        }
+        vorbis_info* info = ov_info(&vf, link);
+        check_format(name, info->rate, info->channels);
+        frame_buffer.resize(static_cast<size_t>(frames) * info->channels);
+        for (long i = 0; i < frames; i++)
+            for (int c = 0; c < info->channels; c++)
+                frame_buffer[i * info->channels + c] = channels_pcm[c][i];
+        append_frames(pcm, frame_buffer.data(), frames, info->channels);
+    }
+    ov_clear(&vf);
+}
+
+mpg123_ssize_t mpg123_source_read(void* src, void* out, size_t bytes) {
+    return static_cast<mpg123_ssize_t>(source_read(static_cast<MemorySource*>(src), out, bytes));
+}
+
+off_t mpg123_source_seek(void* src, off_t offset, int whence) {
+    return source_seek(static_cast<MemorySource*>(src), static_cast<long>(offset), whence);
+}
+
+void decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm) {
+    static bool library_ready = false;
+    if (!library_ready) {
+        if (mpg123_init() != MPG123_OK) FATAL("Could not initialise the MP3 decoder");
+        library_ready = true;
+    }
+    int err = MPG123_OK;
+    mpg123_handle* mh = mpg123_new(nullptr, &err);
+    FATAL_IF_NULL(mh);
+    mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
+    if (mpg123_replace_reader_handle(mh, mpg123_source_read, mpg123_source_seek, nullptr) !=
+            MPG123_OK ||
+        mpg123_open_handle(mh, src) != MPG123_OK) {
+        mpg123_delete(mh);
+        FATAL("Music stream %s is neither Ogg Vorbis nor MP3", name);
+    }
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    std::vector<unsigned char> buffer(65536);
+    for (;;) {
+        size_t done = 0;
+        err = mpg123_read(mh, buffer.data(), buffer.size(), &done);
+        if (err == MPG123_NEW_FORMAT) {
+            mpg123_getformat(mh, &rate, &channels, &encoding);
+            check_format(name, rate, channels);
+            if (encoding != MPG123_ENC_FLOAT_32) {
+                mpg123_delete(mh);
+                FATAL("Music stream %s: the MP3 decoder gives no float output", name);
+            }
+        }
+        if (done > 0) {
+            long frames = static_cast<long>(done / (sizeof(float) * channels));
+            append_frames(pcm, reinterpret_cast<const float*>(buffer.data()), frames, channels);
+        }
+        if (err == MPG123_DONE) break;
+        if (err != MPG123_OK && err != MPG123_NEW_FORMAT) {
+            mpg123_delete(mh);
+            FATAL("Music stream %s: MP3 data is corrupt", name);
+        }
+    }
+    mpg123_delete(mh);
+    if (pcm->frames == 0) FATAL("Music stream %s is neither Ogg Vorbis nor MP3", name);
+}
+
+}  // namespace
+
+void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm) {
+    FATAL_IF_NULL(file);
+    if (size <= 0) FATAL("Music stream %s is empty", name);
+    pcm->samples.clear();
+    pcm->frames = 0;
+    MemorySource src = {static_cast<const unsigned char*>(file), static_cast<size_t>(size), 0};
+    if (size >= 4 && memcmp(file, "OggS", 4) == 0)
+        decode_vorbis(&src, name, pcm);
+    else
+        decode_mp3(&src, name, pcm);
+}

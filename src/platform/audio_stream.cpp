@@ -1,0 +1,196 @@
+// Audio stream playback through SDL 1.2's audio callback, and the playback
+// clock derived from the callback's progress.
+#include "platform/audio_stream.h"
+
+#include <SDL/SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/clock.h"
+#include "util/util/fatal.h"
+
+namespace {
+
+// 2.4 of the interface, revision 1 of this implementation.
+const uint32_t AUDIO_VERSION = (AUDIO_INTERFACE_VERSION << 16) | 0x0001;
+const int DEVICE_BUFFER_FRAMES = 1024;  // about 23 ms at 44100 Hz
+
+// The device: opened once, lives until the process ends.
+struct AudioDevice {
+    bool open = false;
+    int buffer_frames = 0;             // SDL's buffer, one callback period
+    AudioStream* current = nullptr;    // the stream the callback plays; under the audio lock
+};
+
+AudioDevice audio_device;
+
+int16_t to_int16(float v) {
+    v *= 32767.0f;
+    if (v > 32767.0f) v = 32767.0f;
+    if (v < -32768.0f) v = -32768.0f;
+    return static_cast<int16_t>(lrintf(v));
+}
+
+// Runs on SDL's audio thread with the audio lock held. Past the end of a
+// stream that does not loop it hands silence but keeps counting frames, so
+// that the position reaches the end once the last sound has been heard.
+void audio_callback(void*, Uint8* out, int len) {
+    int16_t* samples = reinterpret_cast<int16_t*>(out);
+    int frames = len / (2 * static_cast<int>(sizeof(int16_t)));
+    AudioStream* s = audio_device.current;
+    if (s == nullptr) {
+        memset(out, 0, static_cast<size_t>(len));
+        return;
+    }
+    const float* pcm = s->pcm.samples.data();
+    int64_t total = s->pcm.frames;
+    for (int i = 0; i < frames; i++) {
+        int64_t at = s->frames_handed + i;
+        if (s->loop && total > 0) at %= total;
+        if (at < total) {
+            samples[2 * i] = to_int16(pcm[2 * at] * s->volume);
+            samples[2 * i + 1] = to_int16(pcm[2 * at + 1] * s->volume);
+        } else {
+            samples[2 * i] = samples[2 * i + 1] = 0;
+        }
+    }
+    s->frames_handed += frames;
+    s->callback_seconds = platform_ticks_seconds();
+}
+
+// The heard position in frames, not yet wrapped or limited to the length.
+double device_position_frames(AudioStream* s) {
+    SDL_LockAudio();
+    int64_t handed = s->frames_handed;
+    double at = s->callback_seconds;
+    SDL_UnlockAudio();
+    if (handed == 0) return 0.0;
+    // Just after a callback the device still holds one buffer ahead of what
+    // is heard; the sound then advances in real time until the next callback,
+    // but never past what has been handed over.
+    double buffer = audio_device.buffer_frames;
+    double latest = static_cast<double>(handed) - buffer;
+    double p = latest + (platform_ticks_seconds() - at) * AUDIO_RATE;
+    p = std::min(p, latest + buffer);
+    p = std::max(p, 0.0);
+    s->last_position_frames = std::max(s->last_position_frames, p);
+    return s->last_position_frames;
+}
+
+double position_frames(AudioStream* s) {
+    double total = static_cast<double>(s->pcm.frames);
+    if (s->virtual_clock) return std::min(std::max(s->virtual_seconds, 0.0) * AUDIO_RATE, total);
+    if (!s->started) return 0.0;
+    double p = device_position_frames(s);
+    if (s->loop && total > 0) return std::fmod(p, total);
+    return std::min(p, total);
+}
+
+void detach(AudioStream* s) {
+    if (!audio_device.open) return;
+    SDL_LockAudio();
+    if (audio_device.current == s) audio_device.current = nullptr;
+    SDL_UnlockAudio();
+}
+
+}  // namespace
+
+uint32_t audio_get_version() { return AUDIO_VERSION; }
+
+bool audio_init(int frequency) {
+    if (audio_device.open) return true;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) return false;
+    SDL_AudioSpec want;
+    memset(&want, 0, sizeof(want));
+    want.freq = frequency;
+    want.format = AUDIO_S16SYS;
+    want.channels = AUDIO_CHANNELS;
+    want.samples = DEVICE_BUFFER_FRAMES;
+    want.callback = audio_callback;
+    // No "obtained" spec: SDL converts to whatever the hardware takes, so
+    // the callback always sees this format.
+    if (SDL_OpenAudio(&want, nullptr) < 0) return false;
+    audio_device.open = true;
+    audio_device.buffer_frames = want.samples;
+    return true;
+}
+
+int audio_device_buffer_frames() { return audio_device.buffer_frames; }
+
+AudioStream* audio_stream_create(const void* file, int size, const char* name) {
+    AudioStream* s = new AudioStream;
+    audio_decode(file, size, name, &s->pcm);
+    return s;
+}
+
+void audio_stream_destroy(AudioStream* stream) {
+    if (stream == nullptr) return;
+    detach(stream);
+    delete stream;
+}
+
+void audio_stream_set_volume(AudioStream* stream, float volume) {
+    if (audio_device.open) SDL_LockAudio();
+    stream->volume = volume;
+    if (audio_device.open) SDL_UnlockAudio();
+}
+
+void audio_stream_set_loop(AudioStream* stream, bool loop) {
+    if (audio_device.open) SDL_LockAudio();
+    stream->loop = loop;
+    if (audio_device.open) SDL_UnlockAudio();
+}
+
+bool audio_stream_play(AudioStream* stream) {
+    if (stream->virtual_clock) {
+        stream->started = true;
+        return true;
+    }
+    if (!audio_device.open) return false;
+    SDL_LockAudio();
+    audio_device.current = stream;
+    stream->started = true;
+    SDL_UnlockAudio();
+    SDL_PauseAudio(0);
+    return true;
+}
+
+bool audio_stream_is_playing(AudioStream* stream) {
+    if (!stream->started) return false;
+    if (stream->loop && !stream->virtual_clock) return true;
+    return position_frames(stream) < static_cast<double>(stream->pcm.frames);
+}
+
+double audio_stream_seconds(AudioStream* stream) {
+    return position_frames(stream) / AUDIO_RATE;
+}
+
+void audio_stream_get_data(AudioStream* stream, float* buffer, int count) {
+    int64_t first = static_cast<int64_t>(position_frames(stream));
+    int64_t total = stream->pcm.frames;
+    const float* pcm = stream->pcm.samples.data();
+    for (int i = 0; i < count; i++) {
+        int64_t frame = first + i / 2;
+        if (stream->loop && total > 0) frame %= total;
+        buffer[i] = frame < total ? pcm[2 * frame + i % 2] : 0.0f;
+    }
+}
+
+int64_t audio_stream_frames_handed(AudioStream* stream) {
+    if (!audio_device.open) return 0;
+    SDL_LockAudio();
+    int64_t handed = stream->frames_handed;
+    SDL_UnlockAudio();
+    return handed;
+}
+
+void audio_stream_use_virtual_clock(AudioStream* stream) {
+    detach(stream);
+    stream->virtual_clock = true;
+}
+
+void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds) {
+    stream->virtual_seconds = seconds;
+}

@@ -1,0 +1,93 @@
+// Audio stream: the music's sound output and the playback clock.
+//
+// A stream is made from a whole compressed file in memory (Ogg Vorbis or
+// MP3), decoded completely at creation to 32-bit float stereo PCM at
+// 44100 Hz. One stream at a time plays through SDL's audio callback; its
+// position is what is being heard: the frames handed to the device minus the
+// device's buffer, interpolated between callbacks with the tick clock.
+//
+// A stream can instead run on a virtual clock that the caller advances (offline
+// capture, tests): the position is set explicitly and nothing reaches the
+// device.
+//
+// Threads: every function here is called from the main thread; the SDL audio
+// thread only runs the callback, which takes the fields marked "device" under
+// SDL's audio lock.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+enum {
+    AUDIO_RATE = 44100,               // frames per second of every stream
+    AUDIO_CHANNELS = 2,               // stereo, interleaved left, right
+    AUDIO_INTERFACE_VERSION = 0x0204  // upper 16 bits of audio_get_version
+};
+
+// Decoded sound: interleaved float stereo frames in -1..1 at AUDIO_RATE.
+struct AudioPcm {
+    std::vector<float> samples;  // 2 * frames floats
+    int64_t frames = 0;
+};
+
+// Decodes a whole Ogg Vorbis or MP3 file held in memory. `name` is only used
+// in messages. A file that is neither, a broken file, or one whose sample rate
+// is not 44100 Hz or that has more than two channels is a fatal error; mono is
+// copied to both sides.
+void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm);
+
+// Ownership: made by audio_stream_create, freed by audio_stream_destroy (the
+// demo's one stream lives until the process ends). The compressed file may be
+// freed once the stream exists: the stream plays from its own decoded copy.
+struct AudioStream {
+    AudioPcm pcm;
+    float volume = 1.0f;   // device: gain applied on output, 0..1
+    bool loop = false;     // device: wrap to the start at the end
+    bool started = false;  // play was called
+    // device: frames handed to the device since play, silence past the end
+    // included, and the tick time (seconds) of the callback that handed them.
+    int64_t frames_handed = 0;
+    double callback_seconds = 0.0;
+    double last_position_frames = 0.0;  // the position is never reported lower
+    bool virtual_clock = false;
+    double virtual_seconds = 0.0;  // the position on the virtual clock
+};
+
+// Version of this layer; the upper 16 bits are AUDIO_INTERFACE_VERSION.
+uint32_t audio_get_version();
+
+// Opens the default output device at `frequency` Hz, stereo, paused. False
+// when no device can be opened. Calling it again after success is harmless.
+bool audio_init(int frequency);
+
+// Frames of the device's buffer, which is also one callback period; 0 before
+// audio_init.
+int audio_device_buffer_frames();
+
+AudioStream* audio_stream_create(const void* file, int size, const char* name);
+void audio_stream_destroy(AudioStream* stream);
+
+void audio_stream_set_volume(AudioStream* stream, float volume);
+void audio_stream_set_loop(AudioStream* stream, bool loop);
+
+// Starts the stream from its current position: on the device (replacing any
+// other stream there), or on the virtual clock. False when no device is open
+// for a device stream.
+bool audio_stream_play(AudioStream* stream);
+
+// True from play until the end has been heard (a looping stream plays on).
+bool audio_stream_is_playing(AudioStream* stream);
+
+// Position in seconds of what is being heard; monotonic while playing.
+double audio_stream_seconds(AudioStream* stream);
+
+// Copies `count` floats (count / 2 stereo frames, interleaved left, right) of
+// the decoded sound starting at the current position; zeros past the end.
+void audio_stream_get_data(AudioStream* stream, float* buffer, int count);
+
+// Frames handed to the device so far (for checks of the clock).
+int64_t audio_stream_frames_handed(AudioStream* stream);
+
+// Switches the stream to the virtual clock; it leaves the device at once.
+void audio_stream_use_virtual_clock(AudioStream* stream);
+void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds);
