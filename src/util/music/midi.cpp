@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "util/matrix/matrix.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -34,9 +35,6 @@ uint32_t take_delta_time(MidiCursor* c) {
     }
     FATAL("Found 4 bytes of delta time without a 0 MSB");
 }
-
-// Two decimals, as the tempo is reported: floor(x * 100 + 0.5) / 100.
-float round_tempo(double bpm) { return static_cast<float>(std::floor(bpm * 100.0 + 0.5) / 100.0); }
 
 // The meta events that are fatal with the location-only report.
 bool is_unsupported_meta(unsigned char type) {
@@ -87,7 +85,8 @@ struct TrackParser {
                 uint32_t us = static_cast<uint32_t>(take(cursor)) << 16;
                 us |= static_cast<uint32_t>(take(cursor)) << 8;
                 us |= take(cursor);
-                midi->bpm = round_tempo(60000000.0 / us);
+                midi->bpm = static_cast<float>(
+                    round_2_decimals(static_cast<float>(60000000.0 / us)));
                 return;
             }
             case 0x58:
