@@ -86,7 +86,9 @@ TEST(HostileImages, TruncatedFilesFailCleanly) {
             bool ok = decode_bytes(f.read, cut, &messages);
             // libjpeg completes a truncated scan with a warning; every other
             // format must notice the missing bytes.
-            if (f.read != jpg_read) EXPECT_FALSE(ok) << "length " << length;
+            if (f.read != jpg_read) {
+                EXPECT_FALSE(ok) << "length " << length;
+            }
         }
     }
 }

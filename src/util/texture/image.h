@@ -28,3 +28,10 @@ void image_message(const char* caption, const char* text);
 // source location.
 void image_invalid_information(const char* file, int line);
 #define IMAGE_INVALID_INFORMATION() image_invalid_information(__FILE__, __LINE__)
+
+// Chooses the loader by the path's ending and loads the file through the
+// data access layer (open_file). Endings, compared case-insensitively:
+// ".tga", ".png", ".jpg", ".jpeg", ".bmp". Any other ending shows the
+// "Unsupported image format!" box naming the path's last four characters.
+// On false `image` is empty.
+bool image_load(const char* path, Image* image);

@@ -1,0 +1,117 @@
+// Texture creation, resizing, binding and drawing.
+#include "util/texture/texture.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <string>
+
+#include "util/util/fatal.h"
+
+namespace {
+
+// The internal formats the upload accepts: component counts and the sized
+// and unsized colour formats.
+bool supported_internal_format(GLint format) {
+    switch (format) {
+        case 3: case 4: case GL_RGB: case GL_RGBA: case GL_RGB8: case GL_RGBA8:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+bool texture_vendor_is_ati(const char* vendor) {
+    std::string lower = vendor ? vendor : "";
+    for (char& c : lower) c = char(tolower((unsigned char)c));
+    return lower.find("ati ") != std::string::npos;
+}
+
+bool Texture::create() {
+    if (gl_name != 0) FATAL("Attempt to create an already initialized texture!");
+    if (!supported_internal_format(internal_format)) FATAL("Unrecognized texture format %i!", internal_format);
+
+    glGenTextures(1, &gl_name);
+    glBindTexture(GL_TEXTURE_2D, gl_name);
+    if (mipmap) {
+        if (GLEW_EXT_texture_filter_anisotropic) {
+            GLfloat largest = 1.0f;
+            glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+            glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, largest);
+        }
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    } else {
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, min_filter);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, mag_filter);
+    }
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
+
+    // Rows are tightly packed (24-bit rows need not be 4-byte aligned).
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, pixel_format, GL_UNSIGNED_BYTE, pixels);
+
+    bool ati = texture_vendor_is_ati(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
+    if (!mipmap) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
+    } else if (ati) {
+        glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    } else {
+        glGenerateMipmapEXT(GL_TEXTURE_2D);
+    }
+
+    free(pixels);
+    pixels = nullptr;
+    return true;
+}
+
+void Texture::resize(unsigned new_width, unsigned new_height) {
+    if (pixels) FATAL("Attempted to resize a texture with current imageData");
+    if (gl_name == 0) FATAL("Attempted to resize a texture that is not initialized!");
+    glDeleteTextures(1, &gl_name);
+    gl_name = 0;
+    width = new_width;
+    height = new_height;
+    create();
+}
+
+void Texture::bind(int unit) const {
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, gl_name);
+}
+
+void Texture::release() {
+    if (gl_name != 0) glDeleteTextures(1, &gl_name);
+    gl_name = 0;
+}
+
+void Texture::draw_quad(float x, float y, float w, float h) const {
+    glPushAttrib(GL_ENABLE_BIT | GL_TRANSFORM_BIT);
+    glEnable(GL_TEXTURE_2D);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    bind(0);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, 0);
+    glVertex2f(x, y);
+    glTexCoord2f(1, 0);
+    glVertex2f(x + w, y);
+    glTexCoord2f(1, 1);
+    glVertex2f(x + w, y + h);
+    glTexCoord2f(0, 1);
+    glVertex2f(x, y + h);
+    glEnd();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glPopAttrib();
+}

@@ -1,0 +1,177 @@
+// Textures: upload formats, filters, mipmaps, resizing and the fatal
+// reports.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "support/death.h"
+#include "support/gl_context.h"
+#include "util/texture/texture.h"
+
+namespace {
+
+GLint level_parameter(const Texture& t, GLenum name) {
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, name, &value);
+    return value;
+}
+
+GLint texture_parameter(const Texture& t, GLenum name) {
+    GLint value = 0;
+    glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+    return value;
+}
+
+// A 2 x 2 image of one colour, as a loader delivers it.
+Texture solid_image(int bits_per_pixel, const unsigned char* colour) {
+    Texture t;
+    int bytes = bits_per_pixel / 8;
+    t.pixels = static_cast<unsigned char*>(malloc(4 * bytes));
+    for (int i = 0; i < 4; i++) memcpy(t.pixels + i * bytes, colour, bytes);
+    t.bits_per_pixel = bits_per_pixel;
+    t.width = t.height = 2;
+    t.pixel_format = bits_per_pixel == 24 ? GL_RGB : GL_RGBA;
+    t.internal_format = bytes;
+    return t;
+}
+
+}  // namespace
+
+TEST(Texture, FreshFields) {
+    Texture t;
+    EXPECT_EQ(t.pixels, nullptr);
+    EXPECT_EQ(t.gl_name, 0u);
+    EXPECT_EQ(t.wrap, GLenum(GL_CLAMP_TO_EDGE));
+    EXPECT_EQ(t.min_filter, GLenum(GL_LINEAR));
+    EXPECT_EQ(t.mag_filter, GLenum(GL_LINEAR));
+    EXPECT_FALSE(t.mipmap);
+}
+
+TEST(Texture, UploadKeepsComponentCountAndFreesPixels) {
+    test_gl_context(64, 64);
+    const unsigned char rgba[4] = {200, 100, 50, 128};
+    Texture rgb = solid_image(24, rgba);
+    Texture with_alpha = solid_image(32, rgba);
+    ASSERT_TRUE(rgb.create());
+    ASSERT_TRUE(with_alpha.create());
+    EXPECT_EQ(rgb.pixels, nullptr);
+    EXPECT_EQ(with_alpha.pixels, nullptr);
+    EXPECT_EQ(level_parameter(rgb, GL_TEXTURE_ALPHA_SIZE), 0);
+    EXPECT_GT(level_parameter(with_alpha, GL_TEXTURE_ALPHA_SIZE), 0);
+
+    // Drawn over the window, the colour comes through unchanged.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColor4f(1, 1, 1, 1);
+    rgb.draw_quad(0, 0, 1, 1);
+    TestPixel p = test_read_pixel(32, 32);
+    EXPECT_EQ(p.r, 200);
+    EXPECT_EQ(p.g, 100);
+    EXPECT_EQ(p.b, 50);
+    rgb.release();
+    with_alpha.release();
+    EXPECT_EQ(rgb.gl_name, 0u);
+}
+
+TEST(Texture, FilteringFollowsMipmapSwitch) {
+    test_gl_context(64, 64);
+    const unsigned char colour[4] = {1, 2, 3, 4};
+    Texture plain = solid_image(32, colour);
+    plain.min_filter = GL_NEAREST;
+    plain.mag_filter = GL_NEAREST;
+    plain.wrap = GL_REPEAT;
+    ASSERT_TRUE(plain.create());
+    EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_WRAP_S), GL_REPEAT);
+    EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_WRAP_T), GL_REPEAT);
+
+    Texture mipmapped = solid_image(32, colour);
+    mipmapped.mipmap = true;
+    ASSERT_TRUE(mipmapped.create());
+    EXPECT_EQ(texture_parameter(mipmapped, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(texture_parameter(mipmapped, GL_TEXTURE_MAG_FILTER), GL_LINEAR);
+    GLfloat largest = 0, anisotropy = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
+    EXPECT_EQ(anisotropy, largest);
+    // The explicit generation made the 1 x 1 level.
+    GLint top = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &top);
+    EXPECT_EQ(top, 1);
+    plain.release();
+    mipmapped.release();
+}
+
+TEST(Texture, RenderTargetResizeKeepsFormatsAndFilters) {
+    test_gl_context(64, 64);
+    Texture t;
+    t.internal_format = GL_RGBA8;
+    t.pixel_format = GL_RGBA;
+    t.min_filter = GL_NEAREST;
+    t.mag_filter = GL_NEAREST;
+    t.width = 32;
+    t.height = 16;
+    ASSERT_TRUE(t.create());
+    t.resize(40, 24);
+    EXPECT_NE(t.gl_name, 0u);
+    EXPECT_EQ(level_parameter(t, GL_TEXTURE_WIDTH), 40);
+    EXPECT_EQ(level_parameter(t, GL_TEXTURE_HEIGHT), 24);
+    EXPECT_EQ(level_parameter(t, GL_TEXTURE_INTERNAL_FORMAT), GL_RGBA8);
+    EXPECT_EQ(texture_parameter(t, GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    t.release();
+}
+
+TEST(Texture, AtiVendorTest) {
+    EXPECT_TRUE(texture_vendor_is_ati("ATI Technologies Inc."));
+    EXPECT_TRUE(texture_vendor_is_ati("Something ati corp"));
+    EXPECT_FALSE(texture_vendor_is_ati("NVIDIA Corporation"));
+    EXPECT_FALSE(texture_vendor_is_ati("Mesa"));
+    EXPECT_FALSE(texture_vendor_is_ati("Advanced Micro Devices, Inc. [ATI]"));
+    EXPECT_FALSE(texture_vendor_is_ati(nullptr));
+}
+
+namespace {
+
+void create_twice() {
+    test_gl_context();
+    const unsigned char colour[4] = {0, 0, 0, 0};
+    Texture t = solid_image(32, colour);
+    t.create();
+    t.create();
+}
+
+void resize_loaded_image() {
+    const unsigned char colour[4] = {0, 0, 0, 0};
+    Texture t = solid_image(32, colour);
+    t.resize(8, 8);
+}
+
+}  // namespace
+
+TEST(TextureDeathTest, FatalReports) {
+    // Each child opens its own window: a forked GL context is not usable.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FATAL(
+        {
+            test_gl_context();
+            Texture t;
+            t.internal_format = 12345;
+            t.pixel_format = GL_RGBA;
+            t.width = t.height = 4;
+            t.create();
+        },
+        "Unrecognized texture format 12345!");
+    EXPECT_FATAL(create_twice(), "Attempt to create an already initialized texture!");
+    EXPECT_FATAL(resize_loaded_image(), "Attempted to resize a texture with current imageData");
+    EXPECT_FATAL(
+        {
+            Texture t;
+            t.resize(8, 8);
+        },
+        "Attempted to resize a texture that is not initialized!");
+}
