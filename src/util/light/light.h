@@ -1,0 +1,56 @@
+// A light of a 3D scene: its fixed-function parameters and the state of its
+// cube-map shadow. Lights are created by the scene loaders and owned by their
+// Objects3D (its `lights` list; light k is fixed-function light k, at most
+// eight); they are never moved or released while it exists.
+//
+// This file holds the record and its pure matrix operations; feeding a light
+// to OpenGL and its shadow texture and framebuffer live beside it in the
+// drawing code.
+#pragma once
+
+#include <string>
+
+#include "util/matrix/matrix.h"
+
+enum LightType { LIGHT_POINT = 1, LIGHT_DIRECTIONAL = 2, LIGHT_AMBIENT = 3 };
+
+struct Light {
+    std::string id;
+    Vector4 position{0, 0, 0, 1};    // passed as the GL light position
+    Matrix4 view_matrix;             // translation by minus position, kept in step with it
+    // Views of the cube faces +X, -X, +Y, -Y, +Z, -Z (the order of GL's cube
+    // map targets), each a look-at from the origin along the face's axis.
+    Matrix4 face_matrices[6];
+    Matrix4 projection_matrix;       // 90-degree projection of the shadow faces
+    Vector4 spot_direction{0, 0, 0, 1};
+    Vector4 ambient{0, 0, 0, 0};     // for an ambient light: the global ambient colour
+    Vector4 diffuse{0, 0, 0, 0};
+    Vector4 specular{0, 0, 0, 0};
+    float constant_attenuation = 1;
+    float linear_attenuation = 0;
+    float quadratic_attenuation = 0;
+    float spot_cutoff = 180;         // degrees; 180 = no spot
+    float spot_exponent = 0;
+    int type = LIGHT_POINT;          // LightType
+    bool casts_shadows = false;      // a shadow map is rendered for this light
+    float shadow_near = 1;
+    float shadow_far = 1000;
+    int shadow_map_size = 1024;      // edge of the cube depth map in texels
+    unsigned int shadow_texture = 0;      // GL cube depth texture; 0 = not created
+    unsigned int shadow_framebuffer = 0;  // GL framebuffer of the faces; 0 = not created
+    int shadow_viewport_width = -1;       // viewport the shadow map was last compared with
+    int shadow_viewport_height = -1;
+
+    Light();
+
+    // id = the text in lower case.
+    void set_id(const std::string& text);
+    // position x, y, z (w unchanged) and view_matrix = translation by minus them.
+    void set_position(float x, float y, float z);
+    Matrix4 get_view_matrix() const { return view_matrix; }
+    Matrix4 get_projection_matrix() const { return projection_matrix; }
+    // Fits shadow_near, shadow_far and projection_matrix to a box given by its
+    // corners: far is the largest absolute coordinate of the two corners seen
+    // from the light, near 1/100 of it.
+    void fit_shadow_to_box(const Vector4& min, const Vector4& max);
+};

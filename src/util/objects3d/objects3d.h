@@ -1,0 +1,178 @@
+// The in-memory form of one loaded 3D scene file: scene graph, geometry,
+// materials, skin controllers, animation channels, cameras and lights.
+//
+// Ownership: an Objects3D is constructed empty by the scene that owns it and
+// filled by a load. It owns every record in its lists (held by unique_ptr, so
+// a record's address never changes); records are never removed or reordered
+// after loading, so the indices records hold (signed, -1 = none) and the
+// pointers into the lists stay valid for the life of the Objects3D.
+// `linked_scenes`, the shader programs and material textures are not owned.
+//
+// Every identifier read from a scene file is lower case; look-ups by id
+// compare exactly and a failed look-up is fatal, never a null result. Any
+// index met in a record that names no entry of its list is fatal where it is
+// met.
+//
+// The operations are split by concern:
+//   objects3d_queries.cpp  - node matrices, bounds, visibility, material edits
+//   objects3d_animate.cpp  - animation evaluation over the tree and skinning
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "util/camera/camera.h"
+#include "util/light/light.h"
+#include "util/matrix/matrix.h"
+#include "util/objects3d/animation.h"
+#include "util/objects3d/geomobject.h"
+
+class Texture;
+class ShaderProgram;
+
+struct Node {
+    std::string id;                  // "Master node" for the root
+    Matrix4 matrix;                  // local transform relative to the parent
+    int joint_depth = -1;            // the parent's, plus one for a JOINT node
+    int parent = -1;                 // -1 only for the master node
+    int this_index = -1;             // own index in nodes
+    std::vector<int> children;       // child nodes, in document order
+    std::vector<int> objects;        // geom_objects drawn here
+    std::vector<int> controllers;    // skin controllers instanced here
+    std::vector<int> animations;     // channels whose target is this node
+    std::vector<int> cameras;        // cameras instanced here
+    std::vector<int> lights;         // lights instanced here
+    bool mirrored = false;           // flips the front-face winding of the subtree (xor down the tree)
+    bool visible = true;             // the node's own objects are drawn (while enabled)
+    bool enabled = true;             // clear: neither its objects nor its descendants are drawn
+};
+
+struct Material {
+    std::string id = "dummy";
+    std::string fx = "dummy";        // id of the effect that supplies the colours
+    std::string diff_tex_fname;      // path of the diffuse texture file
+    Vector4 emission{0.5f, 0.5f, 0.5f, 1};
+    Vector4 ambient{0.1f, 0.1f, 0.1f, 1};
+    Vector4 diffuse{1, 1, 1, 1};     // alpha below 0.99 makes the object transparent
+    Vector4 specular{1, 1, 1, 1};
+    Vector4 color_add{0, 0, 0, 0};   // added to each of the four colours when drawing
+    float shininess = 20;            // specular exponent, at most 128 after loading
+    // The diffuse texture, none = untextured. Not owned by the material: the
+    // code that made it keeps it alive as long as the Objects3D.
+    Texture* texture = nullptr;
+};
+
+// One skin: the joints that move a mesh's vertices and their weights.
+struct Controller {
+    std::string id;
+    std::string skin_source;         // id of the skinned geometry
+    std::vector<int> joints;         // node index per joint
+    std::vector<float> weights;      // the weight values
+    std::vector<int> vcounts;        // per mesh vertex: (joint, weight) pairs in v
+    std::vector<int> v;              // the pairs, flattened: joint index, weight index, ...
+    std::vector<Matrix4> inv_bind_matrices;  // per joint
+    Matrix4 bind_shape_matrix;
+    // Loader bookkeeping.
+    std::string joint_source;
+    int joint_offset = 0;
+    std::vector<std::string> joint_strings;  // joint names, matched against node ids
+    std::string weight_source;
+    int weight_offset = 0;
+    std::string inv_bind_source;
+    // Skinning cache: the channels of all joint nodes and the last_time seen
+    // for each (-1 at first), built once after the first buffer upload.
+    std::vector<int> joint_animations;
+    std::vector<float> joint_animation_times;
+};
+
+struct Objects3D {
+    std::vector<std::unique_ptr<Camera>> cameras;
+    std::vector<std::unique_ptr<Light>> lights;  // light k is fixed-function light k
+    std::string file_name;                       // the path given to the load
+    std::vector<std::unique_ptr<Animation>> animations;
+    std::vector<std::unique_ptr<Material>> materials;  // entry 0 "dummy" after a COLLADA load
+    std::vector<std::unique_ptr<Controller>> controllers;
+    std::vector<std::unique_ptr<Mesh>> meshes;
+    std::vector<std::unique_ptr<GeomObject>> geom_objects;
+    std::vector<std::unique_ptr<Node>> nodes;    // pre-order; entry 0 is the master node
+    Node* master_node = nullptr;                 // entry 0 of nodes once loaded
+    // Programs of the drawing modes, filled by the owning scene; none = the
+    // fixed-function pipeline.
+    ShaderProgram* normal_program = nullptr;
+    ShaderProgram* normal_tex_program = nullptr;
+    ShaderProgram* depth_program = nullptr;
+    ShaderProgram* ambient_program = nullptr;
+    ShaderProgram* ambient_tex_program = nullptr;
+    ShaderProgram* light_program = nullptr;
+    ShaderProgram* light_tex_program = nullptr;
+    float animation_length = -1;     // largest key time; -1 = not computed
+    bool loop_animation = false;     // animation time wraps modulo animation_length
+    int cur_cam = -1;                // camera in use
+    int viewport_width = -1;         // last given to set_viewport
+    int viewport_height = -1;
+    float viewport_aspect = -1;
+    std::vector<Objects3D*> linked_scenes;  // drawn into the same view; not owned
+
+    // --- Animation and skinning (objects3d_animate.cpp). Times are in the
+    // units of the file's key times.
+
+    // Sets and returns animation_length: the largest key time, -1 without keys.
+    float compute_animation_length();
+    // Wraps (loop_animation) or clamps the time, evaluates the whole tree,
+    // then skins every node in list order.
+    void animate(float time);
+    // Evaluates the node's channels into its matrix (moving its cameras and
+    // lights along) and recurses into its children.
+    void animate_node(Node* node, float time);
+    // Recomputes the node's skinned mesh when one of its joints' channels
+    // produced a new matrix since the last time.
+    void skin_node(Node* node);
+
+    // --- Matrices and bounds (objects3d_queries.cpp). Ids are exact and
+    // case-sensitive; a null id means the whole scene.
+
+    // m = m · (local matrices from the topmost ancestor below the master node
+    // down to the node).
+    void mult_node_matrix(int node_index, Matrix4& m);
+    // The world matrix, relative to the master node, of the first node with
+    // the id in depth-first order.
+    void get_node_matrix(Matrix4& m, const char* node_id);
+    // Axis-aligned bounds in the master node's space of the node's subtree
+    // (every node with the id), from the current (skinned) vertices.
+    void get_bounds(const char* node_id, Vector4& min, Vector4& max);
+    void get_bounds_of_list(const std::vector<std::string>& node_ids, Vector4& min, Vector4& max);
+    float get_size(const char* node_id);      // length of the bounds' diagonal
+    Vector4 get_center(const char* node_id);  // centre of the bounds, w = 1
+
+    // --- Edits and look-ups (objects3d_queries.cpp).
+
+    void set_node_visible(const char* node_id, bool value);
+    // The node (the master node when null) and all its descendants.
+    void set_subtree_visible(bool value, Node* node);
+    // Master matrix = master matrix · R(90 degrees about z).
+    void rotate_master_node();
+    // Moves the master node by `distance` along its own y axis.
+    void move_master_node(float distance);
+    GeomObject* get_geom_object(int index);
+    GeomObject* find_geom_object(const char* object_id);
+    // Appends a material made with new; the Objects3D owns it from then on.
+    void add_material(Material* newmat);
+    Material* get_material(const char* material_id);
+    void set_material_texture(const char* material_id, Texture* texture);
+    // Every object with the id gets the first material with the material id.
+    void assign_material(const char* object_id, const char* material_id);
+    void set_textured(const char* object_id);
+
+  private:
+    void mult_parent_chain(int node_index, Matrix4& m, size_t depth);
+    void animate_subtree(Node& node, float time, size_t depth);
+    Node* find_node_depth_first(Node& node, const char* node_id, size_t depth);
+    void bounds_of_subtree(Node& node, const char* node_id, bool take_all, Vector4& min,
+                           Vector4& max, bool& taken, size_t depth);
+    void set_visible_subtree(Node& node, bool value, size_t depth);
+    // Fatal when a walk down the tree has gone deeper than there are nodes,
+    // which only a cycle of child indices can do.
+    void check_tree_depth(const Node& node, size_t depth) const;
+    Node& child_node(const Node& node, size_t k);
+};
