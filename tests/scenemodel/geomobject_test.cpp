@@ -110,6 +110,10 @@ TEST(GeomObject, ClipRecomputesOnlyOnChange) {
     EXPECT_TRUE(stack->update_clip_data());
     EXPECT_EQ(stack->skipped_indices_start, 0);
     EXPECT_EQ(stack->skipped_indices_end, 0);
+    // The index buffer started after 6 corners: it is uploaded whole again,
+    // so a draw of all corners stays inside it.
+    EXPECT_TRUE(stack->index_data_dirty);
+    EXPECT_EQ(stack->last_skipped_start, 0);
 }
 
 TEST(GeomObject, SingleTriangleWithTopClipDrawsNothing) {

@@ -131,6 +131,13 @@ bool GeomObject::update_clip_data() {
         if (!z_clip) {
             skipped_indices_start = 0;
             skipped_indices_end = 0;
+            // The index buffer may still start after corners a clip from
+            // below left out; drawing every corner from it would read past
+            // its end, so it is uploaded whole again.
+            if (last_skipped_start != 0) {
+                index_data_dirty = true;
+                last_skipped_start = 0;
+            }
             fill_buffer_lists();
             return true;
         }

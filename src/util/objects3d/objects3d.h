@@ -28,8 +28,8 @@
 #include "util/objects3d/animation.h"
 #include "util/objects3d/geomobject.h"
 
-class Texture;
-class ShaderProgram;
+struct Texture;
+struct ShaderProgram;
 
 struct Node {
     std::string id;                  // "Master node" for the root
