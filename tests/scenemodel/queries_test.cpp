@@ -22,10 +22,7 @@ struct QueryScene {
         arm = add_node(scene, "arm", 1, translation(0, 2, 0));
         inner_twin = add_node(scene, "twin", 2, translation(0, 0, 5));
         outer_twin = add_node(scene, "twin", 0, translation(9, 9, 9));
-        make_cube(scene);  // node "cube" below the master, then moved
-        scene.nodes[0]->children.pop_back();
-        scene.nodes.pop_back();
-        arm->objects = {0};
+        make_cube(scene, arm);
         outer_twin->objects = {0};
     }
 };

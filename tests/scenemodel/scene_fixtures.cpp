@@ -60,9 +60,9 @@ Animation* add_translation_x(Objects3D& scene, Node* node, std::initializer_list
     return anim;
 }
 
-GeomObject* make_cube(Objects3D& scene) {
+GeomObject* make_cube(Objects3D& scene, Node* node) {
     if (!scene.master_node) add_node(scene, "Master node", -1);
-    Node* node = add_node(scene, "cube", 0);
+    if (!node) node = add_node(scene, "cube", 0);
     const std::vector<float> vertices = {-1, -1, -1, 1, -1, -1, 1, 1, -1, -1, 1, -1,
                                          -1, -1, 1,  1, -1, 1,  1, 1, 1,  -1, 1, 1};
     const std::vector<float> normals = {0, 0, -1, 0, 0, 1, 0, -1, 0, 1, 0, 0, 0, 1, 0, -1, 0, 0};

@@ -24,8 +24,8 @@ Animation* add_translation_x(Objects3D& scene, Node* node, std::initializer_list
 Matrix4 translation(float x, float y, float z);
 
 // The cube from -1 to 1 as 12 triangles over 8 vertices, 6 normals and 4
-// texcoords, on node "cube" below the master node.
-GeomObject* make_cube(Objects3D& scene);
+// texcoords, on `node`, or on a new node "cube" below the master node.
+GeomObject* make_cube(Objects3D& scene, Node* node = nullptr);
 
 // Triangles whose highest vertices are at the given heights (the lowest
 // vertex of each one unit below), in that order, on node "stack".
