@@ -8,6 +8,7 @@ build="${PLUVOS_BUILD_DIR:-$root/build}"
 "$root/scripts/build.sh"
 
 export SDL_AUDIODRIVER=dummy
+export SDL_VIDEODRIVER=x11
 export GTEST_COLOR=no
 cd "$build"
 if [ -z "${DISPLAY:-}" ]; then

@@ -18,8 +18,12 @@ TestGlState gl_state;
 void test_gl_context(int width, int height) {
     if (gl_state.open && gl_state.width == width && gl_state.height == height) return;
     if (!gl_state.open) {
-        // A display server started just before the tests may still be coming
-        // up: try for a few seconds before giving up.
+        // Only X11 will do: SDL would otherwise fall back to a text-mode
+        // driver without OpenGL when a connection attempt fails. A display
+        // server started just before the tests may still be coming up, and a
+        // busy one may refuse a connection now and then: try for a few
+        // seconds before giving up.
+        setenv("SDL_VIDEODRIVER", "x11", 0);
         int tries = 0;
         while (SDL_Init(SDL_INIT_VIDEO) < 0 && ++tries < 50) SDL_Delay(100);
         if (tries == 50) {
