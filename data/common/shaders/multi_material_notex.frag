@@ -1,0 +1,66 @@
+#version 120
+// Untextured material lit per pixel by all eight fixed-function lights, with
+// the fixed-function model: emission, scene ambient, and per light ambient,
+// diffuse and specular (local viewer, Blinn half vector) with attenuation and
+// spot cone; the specular sum is added last (separate specular colour).
+// Both faces use the front material (the drawing sets front and back alike);
+// a back face is lit with its normal turned towards the viewer.
+// Lights are told apart by colour, not by their enable switch, which GLSL
+// cannot see: the per-frame state reset leaves every unused light black.
+
+varying vec3 eye_position;
+varying vec3 eye_normal;
+
+void add_light(int i, vec3 p, vec3 n, vec3 v,
+               inout vec3 ambient, inout vec3 diffuse, inout vec3 specular)
+{
+    vec3 colours = gl_LightSource[i].ambient.rgb + gl_LightSource[i].diffuse.rgb
+                 + gl_LightSource[i].specular.rgb;
+    if (dot(colours, vec3(1.0)) <= 0.0)
+        return;
+    vec4 position = gl_LightSource[i].position;
+    vec3 l;
+    float attenuation = 1.0;
+    if (position.w == 0.0) {
+        l = normalize(position.xyz);
+    } else {
+        vec3 to_light = position.xyz / position.w - p;
+        float d = length(to_light);
+        l = to_light / max(d, 1e-6);
+        attenuation = 1.0 / (gl_LightSource[i].constantAttenuation
+                             + gl_LightSource[i].linearAttenuation * d
+                             + gl_LightSource[i].quadraticAttenuation * d * d);
+        if (gl_LightSource[i].spotCutoff <= 90.0) {
+            float c = dot(-l, normalize(gl_LightSource[i].spotDirection));
+            attenuation *= c >= gl_LightSource[i].spotCosCutoff
+                ? pow(max(c, 1e-6), gl_LightSource[i].spotExponent) : 0.0;
+        }
+    }
+    float nl = dot(n, l);
+    ambient += attenuation * gl_LightSource[i].ambient.rgb;
+    diffuse += attenuation * max(nl, 0.0) * gl_LightSource[i].diffuse.rgb;
+    if (nl > 0.0) {
+        float nh = max(dot(n, normalize(l + v)), 1e-6);
+        specular += attenuation * pow(nh, gl_FrontMaterial.shininess)
+                  * gl_LightSource[i].specular.rgb;
+    }
+}
+
+void main()
+{
+    vec3 n = normalize(eye_normal);
+    if (!gl_FrontFacing)
+        n = -n;
+    vec3 v = normalize(-eye_position);
+    vec3 ambient = vec3(0.0);
+    vec3 diffuse = vec3(0.0);
+    vec3 specular = vec3(0.0);
+    for (int i = 0; i < 8; ++i)
+        add_light(i, eye_position, n, v, ambient, diffuse, specular);
+
+    vec3 colour = gl_FrontLightModelProduct.sceneColor.rgb
+                + ambient * gl_FrontMaterial.ambient.rgb
+                + diffuse * gl_FrontMaterial.diffuse.rgb
+                + specular * gl_FrontMaterial.specular.rgb;
+    gl_FragColor = vec4(colour, gl_FrontMaterial.diffuse.a);
+}
