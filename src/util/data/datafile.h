@@ -1,0 +1,78 @@
+// The file-access layer: every asset is read through here, from loose files
+// under "data/" or from the packed data file "data.ztl".
+//
+// One process-wide mode, set by the entry point before anything is loaded,
+// selects where bytes come from:
+//   DATA_LOOSE  files come from disk, nothing is collected;
+//   DATA_READ   every request is answered from the data file alone;
+//   DATA_WRITE  files come from disk and are collected, and write_datafile
+//               packs the collection into "data.ztl".
+// Names match exactly and case-sensitively (no folding of case or of "/"
+// versus "\\"); a look-up takes the first entry of that name.
+//
+// The entries live until process exit (or data_clear_entries); every buffer
+// handed out is a fresh heap copy that the caller releases with free().
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class TiXmlDocument;
+
+enum DataMode { DATA_LOOSE = 0, DATA_READ = 1, DATA_WRITE = 2 };
+extern DataMode data_mode;
+
+// One named file of the collection. `data` is owned by the entry (size bytes).
+struct DataEntry {
+    std::string name;        // the path exactly as the requesting code spelled it
+    int size = 0;            // bytes
+    std::vector<char> data;
+    bool used = false;       // handed out in read mode (loading progress)
+};
+
+// Returns a heap buffer (free() it) with the file's bytes, or null when the
+// file is missing. With `add_terminator` a zero byte follows the data and is
+// counted in *size_out (which may be null). A `fopen_mode` containing 't'
+// folds CR-LF line ends to LF, so the size is the folded one.
+char* load_file(const char* path, const char* fopen_mode, bool add_terminator, int* size_out);
+
+// A stdio stream at the start of the file's bytes, or null when missing. The
+// caller reads and closes it. In read mode the bytes come through a temporary
+// file that stays on disk until remove_temp_files.
+FILE* open_file(const char* path);
+
+// Stores a copy of `size` bytes under `name`; write mode only.
+void add_data(const void* buffer, const char* name, int size);
+
+// A heap copy (free() it) of the entry's bytes, or null; read mode only.
+char* get_data(const char* name, int* size_out);
+
+// The XML hook: loads `doc` from `path`. A name ending in ".dae" (any case) is
+// read from disk, bypassing the archive; any other goes through open_file.
+// When the file cannot be opened the document carries TinyXML's
+// "Failed to open file" error and false is returned.
+bool load_xml_document(TiXmlDocument* doc, const char* path);
+
+// Reads and indexes "data.ztl" from the working folder (read mode only).
+void read_datafile();
+// Packs the collected entries into "data.ztl" (write mode only).
+void write_datafile();
+// The same on any path, regardless of the mode (for pluvos-tool).
+void read_datafile_from(const char* path);
+void write_datafile_to(const char* path);
+
+// Deletes the temporary files made by open_file and write_datafile.
+void remove_temp_files();
+
+// Called after every successful access (the loading screen's redraw), not on
+// the duplicate paths of write mode. Null for none (the default).
+void set_data_access_hook(void (*hook)());
+
+// The collection in insertion order. Appending invalidates references.
+const std::vector<DataEntry>& data_entries();
+// Loading progress: the number of entries and how many were handed out.
+int data_entry_count();
+int data_used_entry_count();
+// Forgets every entry (tests and tools that read several data files).
+void data_clear_entries();

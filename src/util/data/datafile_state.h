@@ -1,0 +1,23 @@
+// Internal state of the file-access layer, shared by its access and packing
+// halves (datafile.cpp, datafile_pack.cpp).
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "util/data/datafile.h"
+
+struct DataFileState {
+    std::vector<DataEntry> entries;                        // insertion order
+    std::unordered_map<std::string, size_t> first_index;  // name -> first entry
+    int used_count = 0;                                    // entries with `used`
+    void (*access_hook)() = nullptr;
+};
+
+DataFileState& data_state();
+
+// Appends an entry (not used) holding copies of the name and of `size` bytes;
+// the two messages are the fatal reports when either copy cannot be allocated.
+void data_append_entry(const char* name, size_t name_length, const void* bytes, int size,
+                       const char* name_failure, const char* data_failure);
