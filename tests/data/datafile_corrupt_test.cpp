@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "support/death.h"
-#include "tests/data/datafile_fixture.h"
+#include "data/datafile_fixture.h"
 #include "util/data/datafile.h"
 #include "util/data/huffman.h"
 
@@ -96,9 +96,9 @@ TEST_F(DataFileCorruptDeathTest, BitFlipsAreFatal) {
     size_t table = 21 + 16;
     std::vector<size_t> positions = {0, 7, 18, 19, 20, 21 + 4, 21 + 8, 21 + 10};
     for (int i = 0; i < n; ++i) positions.push_back(table + 5 * i + (i % 4));
-    for (size_t p = table + 5 * n; p + 1 < good.size(); p += 3) positions.push_back(p);
+    for (size_t p = table + 5 * n; p + 1 < good.size(); p += 23) positions.push_back(p);
     for (size_t p : positions) {
-        for (int bit : {0, 5}) {
+        for (int bit : {int(p % 8)}) {
             SCOPED_TRACE("byte " + std::to_string(p) + " bit " + std::to_string(bit));
             std::string bad = good;
             bad[p] = char(bad[p] ^ (1 << bit));

@@ -7,13 +7,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "support/death.h"
-#include "tests/data/datafile_fixture.h"
-#include "tests/data/payloads.h"
+#include "data/datafile_fixture.h"
+#include "data/payloads.h"
 
 namespace {
 
@@ -24,6 +23,34 @@ std::string take(char* buffer, int size) {
     std::string out(buffer, size_t(size));
     free(buffer);
     return out;
+}
+
+// load_file's bytes as a string ("<null>" when it returns null).
+std::string load(const char* path, const char* mode, bool terminator) {
+    int size = -1;
+    char* buffer = load_file(path, mode, terminator, &size);
+    return buffer ? take(buffer, size) : "<null>";
+}
+
+// The report lines after their timestamps, each checked for the
+// "%04d-%02d-%02d %2d:%02d:%02d:%03d " format.
+std::vector<std::string> report_texts(const std::string& report) {
+    std::vector<std::string> texts;
+    size_t start = 0;
+    while (start < report.size()) {
+        size_t end = report.find('\n', start);
+        std::string line = report.substr(start, end - start);
+        start = end == std::string::npos ? report.size() : end + 1;
+        int y, mo, d, h, mi, sec, ms, used = 0;
+        EXPECT_EQ(sscanf(line.c_str(), "%4d-%2d-%2d %2d:%2d:%2d:%3d%n", &y, &mo, &d, &h, &mi,
+                         &sec, &ms, &used),
+                  7)
+            << line;
+        EXPECT_EQ(used, 23) << line;
+        EXPECT_EQ(line[23], ' ') << line;
+        texts.push_back(line.substr(24));
+    }
+    return texts;
 }
 
 struct Entry {
@@ -61,15 +88,18 @@ TEST_F(DataFileTest, WriteThenReadReproducesEveryEntry) {
     fclose(fp);
     testing::internal::CaptureStdout();
     write_datafile();
-    std::string report = testing::internal::CaptureStdout();
+    std::string report = testing::internal::GetCapturedStdout();
 
     // Reports: each line starts with the timestamp.
-    const std::string stamp = "[0-9]{4}-[0-9]{2}-[0-9]{2} [ 0-9]{2}:[0-9]{2}:[0-9]{2}:[0-9]{3} ";
-    EXPECT_TRUE(std::regex_search(report, std::regex("^" + stamp + "Writing datafile data\\.ztl:\n")));
-    EXPECT_TRUE(std::regex_search(report, std::regex(stamp + "\\.\\.file: data/empty\\.bin, 0 bytes\n")));
-    EXPECT_TRUE(std::regex_search(report, std::regex(stamp + "Done writing datafile \"data\\.ztl\" of [0-9]+\\.[0-9]MB!\n")));
-    EXPECT_TRUE(std::regex_search(report, std::regex(stamp + " \\.\\.original file size:  [ 0-9]{9} bytes\n")));
-    EXPECT_TRUE(std::regex_search(report, std::regex(stamp + " \\.\\.compression rate:      [ 0-9.-]{7} %\n")));
+    std::vector<std::string> lines = report_texts(report);
+    ASSERT_EQ(lines.size(), 1u + 8u + 5u);
+    EXPECT_EQ(lines[0], "Writing datafile data.ztl:");
+    EXPECT_EQ(lines[1], "..file: data/empty.bin, 0 bytes");
+    EXPECT_EQ(lines[7], "..file: data/loose.txt, 12 bytes");
+    EXPECT_EQ(lines[8], "..file: data/images/stream.bin, 18 bytes");
+    EXPECT_EQ(lines[9].rfind("Done writing datafile \"data.ztl\"", 0), 0u) << lines[9];
+    EXPECT_EQ(lines[10].rfind(" ..original file size:  ", 0), 0u) << lines[10];
+    EXPECT_EQ(lines[13].rfind(" ..compression rate:     ", 0), 0u) << lines[13];
     std::string file = read_file("data.ztl");
     ASSERT_GT(file.size(), 21u);
     EXPECT_EQ(file.compare(0, 19, std::string("Zentrolu Data File\0", 19)), 0);
@@ -123,8 +153,7 @@ TEST_F(DataFileTest, ReadModeMatchesNamesExactly) {
     }
     EXPECT_EQ(hook_calls, 0);
     EXPECT_EQ(data_used_entry_count(), 0);
-    int size = 0;
-    EXPECT_EQ(take(load_file("data/common/Shaders/x.vert", "rb", false, &size), size), "abc");
+    EXPECT_EQ(load("data/common/Shaders/x.vert", "rb", false), "abc");
     EXPECT_EQ(hook_calls, 1);
     EXPECT_EQ(data_used_entry_count(), 1);
 }
@@ -147,7 +176,7 @@ TEST_F(DataFileTest, WriteModeStoresDuplicatesOnce) {
     char* again = load_file("data/a.txt", "rb", false, &size);
     fp = open_file("data/b.png");
     add_data("other", "scene/field", 5);
-    std::string out = testing::internal::CaptureStdout();
+    std::string out = testing::internal::GetCapturedStdout();
     // The second call still returns what is on disk now.
     EXPECT_EQ(take(again, size), "changed on disk");
     EXPECT_EQ(read_stream(fp), "image bytes");
@@ -173,15 +202,14 @@ TEST_F(DataFileTest, TextModeFoldsCrLfAndStoresTheFoldedLength) {
     EXPECT_EQ(data_entries()[0].size, 27);
     // Binary mode keeps every byte.
     data_mode = DATA_LOOSE;
-    EXPECT_EQ(take(load_file("data/shader.vert", "rb", false, &size), size),
+    EXPECT_EQ(load("data/shader.vert", "rb", false),
               "line one\r\nline two\r\nlone\rcr\r\n");
 }
 
 TEST_F(DataFileTest, LooseModeReadsDiskAndCollectsNothing) {
     write_file("data/music.ogg", "OggS");
-    int size = 0;
-    EXPECT_EQ(take(load_file("data/music.ogg", "rb", false, &size), size), "OggS");
-    EXPECT_EQ(load_file("data/missing.ogg", "rb", false, &size), nullptr);
+    EXPECT_EQ(load("data/music.ogg", "rb", false), "OggS");
+    EXPECT_EQ(load("data/missing.ogg", "rb", false), "<null>");
     EXPECT_EQ(open_file("data/missing.png"), nullptr);
     FILE* fp = open_file("data/music.ogg");
     ASSERT_NE(fp, nullptr);
