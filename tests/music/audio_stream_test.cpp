@@ -186,3 +186,29 @@ TEST(AudioStream, DeviceClockFollowsTheFramesHanded) {
     EXPECT_GT(samples, 100);
     audio_stream_destroy(s);
 }
+
+// The production soundtrack made by the build: 44.1 kHz stereo that lasts a
+// few beats beyond beat 288 at 130 bpm, quiet in the intro and the breakdown,
+// loud in the full sections.
+TEST(Soundtrack, LengthAndSectionLevels) {
+    std::ifstream f(PLUVOS_DEMO_DIR "/data/common/music/das-zentrolu.ogg", std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_FALSE(file.empty());
+    AudioPcm pcm;
+    audio_decode(file.data(), static_cast<int>(file.size()), "das-zentrolu.ogg", &pcm);
+    double beats = pcm.frames / 44100.0 / 60.0 * 130.0;
+    EXPECT_GT(beats, 290.0);
+    EXPECT_LT(beats, 300.0);
+    auto rms = [&](double from_beat, double to_beat) {
+        int64_t a = static_cast<int64_t>(from_beat * 60.0 / 130.0 * 44100.0);
+        int64_t b = static_cast<int64_t>(to_beat * 60.0 / 130.0 * 44100.0);
+        double sum = 0.0;
+        for (int64_t i = 2 * a; i < 2 * b; i++) sum += pcm.samples[i] * pcm.samples[i];
+        return std::sqrt(sum / (2.0 * (b - a)));
+    };
+    double intro = rms(4, 16), city = rms(40, 64), breakdown = rms(72, 88), bots = rms(208, 248);
+    EXPECT_GT(city, 2.0 * intro);
+    EXPECT_GT(city, 2.0 * breakdown);
+    EXPECT_GT(bots, 2.0 * breakdown);
+    EXPECT_GT(intro, 0.01);  // the intro is quiet, not silent
+}
