@@ -39,52 +39,26 @@ std::vector<int> pixel_top_down(const Image& image, unsigned x, unsigned y) {
     return {p[0], p[1], p[2], bytes == 4 ? p[3] : 255};
 }
 
-struct FormatCase {
-    const char* name;     // fixture file name; its ending picks ImageMagick's coder
-    const char* options;  // convert options before the output name
-    const char* coder;    // coder prefix of the output name, or ""
-    Reader read;
-    int bits_per_pixel;
-    int tolerance;  // JPEG decoders may round differently
-};
-
-const FormatCase FORMAT_CASES[] = {
-    {"rgba.png", "", "PNG32:", png_read, 32, 0},
-    {"rgb.png", "-alpha off", "PNG24:", png_read, 32, 0},
-    {"palette.png", "", "PNG8:", png_read, 32, 0},
-    {"palette_opaque.png", "-alpha off -colors 16 -define png:color-type=3", "", png_read, 32, 0},
-    {"grey.png", "-alpha off -colorspace Gray -define png:color-type=0", "", png_read, 32, 0},
-    {"grey4.png", "-alpha off -colorspace Gray -depth 4 -define png:color-type=0 -define png:bit-depth=4", "",
-     png_read, 32, 0},
-    {"grey1.png", "-alpha off -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1",
-     "", png_read, 32, 0},
-    {"grey_alpha.png", "-colorspace Gray -define png:color-type=4", "", png_read, 32, 0},
-    {"interlaced.png", "-interlace PNG", "PNG32:", png_read, 32, 0},
-    {"interlaced_palette.png", "-interlace PNG", "PNG8:", png_read, 32, 0},
-    {"rgb_trns.png", "-alpha off -transparent black -define png:color-type=2", "", png_read, 32, 0},
-    {"grey_trns.png", "-alpha off -colorspace Gray -transparent black -define png:color-type=0", "", png_read,
-     32, 0},
-    {"rgb24.tga", "-alpha off -compress None", "", tga_read, 24, 0},
-    {"rgba32.tga", "-compress None", "", tga_read, 32, 0},
-    {"rgb24_rle.tga", "-alpha off -compress RLE", "", tga_read, 24, 0},
-    {"rgba32_rle.tga", "-compress RLE", "", tga_read, 32, 0},
-    {"rgb24.bmp", "-alpha off", "BMP3:", bmp_read, 32, 0},
-    {"baseline.jpg", "-alpha off -quality 90", "", jpg_read, 32, 2},
-    {"progressive.jpg", "-alpha off -quality 90 -interlace JPEG", "", jpg_read, 32, 2},
-    {"grey.jpg", "-alpha off -colorspace Gray -quality 90", "", jpg_read, 32, 2},
-};
+// The decoder for a fixture, by its file name's ending.
+Reader reader_for(const std::string& name) {
+    std::string ending = name.substr(name.rfind('.'));
+    if (ending == ".png") return png_read;
+    if (ending == ".tga") return tga_read;
+    if (ending == ".bmp") return bmp_read;
+    return jpg_read;
+}
 
 }  // namespace
 
 TEST(ImageDecode, AgreesWithImageMagick) {
     RgbaPicture source = fixture_source(37, 23);
-    for (const FormatCase& c : FORMAT_CASES) {
+    for (const FormatFixture& c : FORMAT_FIXTURES) {
         SCOPED_TRACE(c.name);
         std::string path = fixture_convert(source, c.name, c.options, c.coder);
         RgbaPicture expected = fixture_decode(path);
         Image image;
         std::string messages;
-        ASSERT_TRUE(read_file(c.read, path, &image, &messages)) << messages;
+        ASSERT_TRUE(read_file(reader_for(c.name), path, &image, &messages)) << messages;
         EXPECT_EQ(image.width, unsigned(expected.width));
         EXPECT_EQ(image.height, unsigned(expected.height));
         EXPECT_EQ(image.bits_per_pixel, c.bits_per_pixel);

@@ -94,3 +94,28 @@ RgbaPicture fixture_decode(const std::string& path) {
     if (p.rgba.size() != size_t(p.width) * p.height * 4) ADD_FAILURE() << "short decode of " << path;
     return p;
 }
+
+const std::vector<FormatFixture> FORMAT_FIXTURES = {
+    {"rgba.png", "", "PNG32:", 32, 0},
+    {"rgb.png", "-alpha off", "PNG24:", 32, 0},
+    {"palette.png", "", "PNG8:", 32, 0},
+    {"palette_opaque.png", "-alpha off -colors 16 -define png:color-type=3", "", 32, 0},
+    {"grey.png", "-alpha off -colorspace Gray -define png:color-type=0", "", 32, 0},
+    {"grey4.png", "-alpha off -colorspace Gray -depth 4 -define png:color-type=0 -define png:bit-depth=4", "", 32, 0},
+    {"grey1.png", "-alpha off -colorspace Gray -threshold 50% -define png:color-type=0 -define png:bit-depth=1",
+     "", 32, 0},
+    {"grey_alpha.png", "-colorspace Gray -define png:color-type=4", "", 32, 0},
+    {"interlaced.png", "-interlace PNG", "PNG32:", 32, 0},
+    {"interlaced_palette.png", "-interlace PNG", "PNG8:", 32, 0},
+    {"rgb_trns.png", "-alpha off -transparent black -define png:color-type=2", "", 32, 0},
+    {"grey_trns.png", "-alpha off -colorspace Gray -transparent black -define png:color-type=0", "", 32, 0},
+    {"rgb24.tga", "-alpha off -compress None", "", 24, 0},
+    {"rgba32.tga", "-compress None", "", 32, 0},
+    {"rgb24_rle.tga", "-alpha off -compress RLE", "", 24, 0},
+    {"rgba32_rle.tga", "-compress RLE", "", 32, 0},
+    {"rgb24.bmp", "-alpha off", "BMP3:", 32, 0},
+    {"baseline.jpg", "-alpha off -quality 90", "", 32, 2},
+    {"progressive.jpg", "-alpha off -quality 90 -interlace JPEG", "", 32, 2},
+    {"grey.jpg", "-alpha off -colorspace Gray -quality 90", "", 32, 2},
+};
+

@@ -35,3 +35,16 @@ std::vector<unsigned char> fixture_read(const std::string& path);
 // Runs a shell command whose arguments are fixture paths and fixed options
 // only; returns its exit status.
 int fixture_run(const std::string& command);
+
+// The formats and variants every loader is checked with: PNG of every
+// colour type (8-bit and below), interlaced, with tRNS; TGA 24 and 32-bit,
+// uncompressed and run-length encoded; BMP 24-bit; JPEG baseline,
+// progressive and grey.
+struct FormatFixture {
+    const char* name;     // fixture file name; its ending picks ImageMagick's coder
+    const char* options;  // convert options before the output name
+    const char* coder;    // coder prefix of the output name, or ""
+    int bits_per_pixel;   // what the loader must report
+    int tolerance;        // JPEG decoders may round differently
+};
+extern const std::vector<FormatFixture> FORMAT_FIXTURES;

@@ -4,3 +4,4 @@
 #pragma once
 
 int tool_version(int argc, char** argv);
+int tool_image(int argc, char** argv);

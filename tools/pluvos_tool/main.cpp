@@ -16,6 +16,7 @@ struct Command {
 
 const Command commands[] = {
     {"version", "version", tool_version},
+    {"image", "image FILE [x,y ...]", tool_image},
 };
 
 void print_usage(FILE* out) {
