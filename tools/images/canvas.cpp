@@ -103,38 +103,24 @@ bool glyph_draw(FT_Face face, unsigned long code, int x, int y, bool mono, Mask*
     return true;
 }
 
-int text_width(FT_Face face, const std::string& text, int tracking) {
-    int pen = 0;
-    FT_UInt previous = 0;
-    for (size_t i = 0; i < text.size(); i++) {
-        FT_UInt index = FT_Get_Char_Index(face, (unsigned char)text[i]);
-        if (previous && index && FT_HAS_KERNING(face)) {
-            FT_Vector k;
-            FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
-            pen += int(k.x >> 6);
-        }
-        if (FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT)) continue;
-        pen += int(face->glyph->advance.x >> 6);
-        if (i + 1 < text.size()) pen += tracking;
-        previous = index;
-    }
-    return pen;
-}
-
-void text_draw(FT_Face face, const std::string& text, int x, int baseline, int tracking, Mask* mask) {
+int text_draw(FT_Face face, const std::string& text, int x, int baseline, int tracking, Mask* mask) {
     int pen = x;
     FT_UInt previous = 0;
     for (size_t i = 0; i < text.size(); i++) {
-        FT_UInt index = FT_Get_Char_Index(face, (unsigned char)text[i]);
+        unsigned long code = (unsigned char)text[i];
+        FT_UInt index = FT_Get_Char_Index(face, code);
         if (previous && index && FT_HAS_KERNING(face)) {
             FT_Vector k;
             FT_Get_Kerning(face, previous, index, FT_KERNING_DEFAULT, &k);
             pen += int(k.x >> 6);
         }
-        glyph_draw(face, (unsigned char)text[i], pen, baseline, false, mask);
-        pen += int(face->glyph->advance.x >> 6) + tracking;
+        bool loaded = mask ? glyph_draw(face, code, pen, baseline, false, mask)
+                           : !FT_Load_Glyph(face, index, FT_LOAD_TARGET_LIGHT);
+        if (loaded) pen += int(face->glyph->advance.x >> 6);
+        if (i + 1 < text.size()) pen += tracking;
         previous = index;
     }
+    return pen - x;
 }
 
 void png_write(const char* path, const Canvas& canvas) {

@@ -49,11 +49,11 @@ FT_Face font_open(FT_Library library, const char* path);
 // mask. False when the face has no glyph for `code`.
 bool glyph_draw(FT_Face face, unsigned long code, int x, int y, bool mono, Mask* mask);
 
-// The horizontal advance in pixels of `text` with extra `tracking` pixels
-// between letters, kerning included.
-int text_width(FT_Face face, const std::string& text, int tracking);
-// Draws `text` starting with the pen at (x, baseline).
-void text_draw(FT_Face face, const std::string& text, int x, int baseline, int tracking, Mask* mask);
+// Draws `text` with the pen starting at (x, baseline) and `tracking` extra
+// pixels between letters, kerning included, into `mask`; with a null mask
+// it only measures. Returns the width from the first pen position to the
+// last glyph's advance.
+int text_draw(FT_Face face, const std::string& text, int x, int baseline, int tracking, Mask* mask);
 
 // Writes an 8-bit RGBA PNG; fatal (message and exit 1) on failure.
 void png_write(const char* path, const Canvas& canvas);

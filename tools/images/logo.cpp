@@ -39,7 +39,7 @@ Canvas make_logo(FT_Face face) {
     int block = cap_height + rule_gap + rule_thickness;
     int baseline = (LOGO_HEIGHT - block) / 2 + cap_height;
     int cap_line = baseline - cap_height;
-    int width = text_width(face, word, LOGO_TRACKING);
+    int width = text_draw(face, word, 0, 0, LOGO_TRACKING, nullptr);
     int left = (LOGO_WIDTH - width) / 2;
 
     Mask letters(LOGO_WIDTH, LOGO_HEIGHT);
