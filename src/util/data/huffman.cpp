@@ -241,25 +241,14 @@ void huffman_open_block(const uint8_t* block, size_t block_size, HuffmanBlock* o
               (unsigned long long)out->stream_size * 8);
 }
 
-void huffman_check_histogram(const HuffmanBlock& block, const uint8_t* payload) {
-    // Four partial histograms keep successive increments independent.
-    uint32_t h[4][HUFFMAN_MAX_SYMBOLS] = {};
-    size_t i = 0;
-    for (; i + 4 <= block.payload_size; i += 4) {
-        h[0][payload[i]]++;
-        h[1][payload[i + 1]]++;
-        h[2][payload[i + 2]]++;
-        h[3][payload[i + 3]]++;
-    }
-    for (; i < block.payload_size; ++i) h[0][payload[i]]++;
-    uint32_t expected[HUFFMAN_MAX_SYMBOLS] = {};
+void huffman_check_counts(const HuffmanBlock& block, const uint64_t decoded[HUFFMAN_MAX_SYMBOLS]) {
+    uint64_t expected[HUFFMAN_MAX_SYMBOLS] = {};
     for (int k = 0; k < block.symbol_count; ++k) expected[block.symbols[k].value] = block.symbols[k].count;
     for (int v = 0; v < HUFFMAN_MAX_SYMBOLS; ++v) {
-        uint32_t got = h[0][v] + h[1][v] + h[2][v] + h[3][v];
-        if (got != expected[v])
+        if (decoded[v] != expected[v])
             FATAL("Compressed bit stream does not match its symbol table: byte value %i decoded "
-                  "%u times, expected %u",
-                  v, got, expected[v]);
+                  "%llu times, expected %llu",
+                  v, (unsigned long long)decoded[v], (unsigned long long)expected[v]);
     }
 }
 
@@ -275,6 +264,7 @@ void huffman_decompress_tree(const uint8_t* block_bytes, size_t block_size, uint
     const uint8_t* stream = block.stream;
     size_t total_bits = block.stream_size * 8;
     size_t bit = 0;
+    uint64_t decoded[HUFFMAN_MAX_SYMBOLS] = {};
     for (size_t i = 0; i < block.payload_size; ++i) {
         unsigned c = HUFFMAN_MAX_SYMBOLS;
         while (c >= HUFFMAN_MAX_SYMBOLS) {
@@ -284,6 +274,7 @@ void huffman_decompress_tree(const uint8_t* block_bytes, size_t block_size, uint
             c = b ? right[c - HUFFMAN_MAX_SYMBOLS] : left[c - HUFFMAN_MAX_SYMBOLS];
         }
         out[i] = uint8_t(c);
+        decoded[c]++;
     }
-    huffman_check_histogram(block, out);
+    huffman_check_counts(block, decoded);
 }

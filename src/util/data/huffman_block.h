@@ -20,9 +20,10 @@ struct HuffmanBlock {
 // describe a payload of N bytes that fits in the stream (see huffman.h).
 void huffman_open_block(const uint8_t* block, size_t block_size, HuffmanBlock* out);
 
-// Fatal unless the decoded payload holds each byte value exactly as often as
-// the symbol table says; catches bit streams that decode to the wrong bytes.
-void huffman_check_histogram(const HuffmanBlock& block, const uint8_t* payload);
+// Fatal unless the decoded payload held each byte value exactly as often as
+// the symbol table says (`decoded` counts them per value); this catches bit
+// streams that decode to the wrong bytes.
+void huffman_check_counts(const HuffmanBlock& block, const uint64_t decoded[HUFFMAN_MAX_SYMBOLS]);
 
 [[noreturn]] void huffman_stream_ended(size_t decoded, size_t payload_size);
 

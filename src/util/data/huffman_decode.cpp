@@ -14,9 +14,12 @@ namespace {
 
 enum { DECODE_TABLE_BITS = 12 };
 
-// Entry layout: bits 0..23 up to three symbols, the first in the low byte;
-// bits 24..27 the bits they take; bits 28..29 how many symbols (0: the first
-// code is longer than the table).
+// Entry layout: bits 0..5 the bits the entry's symbols take (so the bit
+// buffer shifts by the entry itself), bits 6..7 how many symbols (0: the
+// first code is longer than the table), bits 8..31 up to three symbols, the
+// first in the lowest byte.
+enum { ENTRY_LENGTH_MASK = 63, ENTRY_COUNT_SHIFT = 6, ENTRY_SYMBOLS_SHIFT = 8 };
+
 struct DecodeTable {
     uint32_t entry[1 << DECODE_TABLE_BITS];
 };
@@ -37,7 +40,7 @@ void build_table(const HuffmanTree& tree, DecodeTable* table) {
                 if (count == 3) break;
             }
         }
-        table->entry[p] = symbols | used_bits << 24 | count << 28;
+        table->entry[p] = symbols << ENTRY_SYMBOLS_SHIFT | count << ENTRY_COUNT_SHIFT | used_bits;
     }
 }
 
@@ -70,36 +73,70 @@ void huffman_decompress(const uint8_t* block_bytes, size_t block_size, uint8_t* 
     build_table(block.tree, &table);
 
     const uint8_t* stream = block.stream;
-    size_t stream_size = block.stream_size;
+    const uint8_t* const stream_end = block.stream + block.stream_size;
     uint8_t* o = out;
     uint8_t* const end = out + block.payload_size;
-    size_t bit = 0;
 
-    // Fast loop: one 8-byte load gives at least 57 valid bits, enough for four
-    // look-ups of at most 12 bits; four look-ups write at most 12 symbols plus
-    // a 4-byte store overhang, hence the 16 bytes of room.
-    while ((bit >> 3) + 8 <= stream_size && end - o >= 16) {
-        uint64_t bits = load_be64(stream + (bit >> 3)) << (bit & 7);
-        for (int j = 0; j < 4; ++j) {
-            uint32_t e = table.entry[bits >> (64 - DECODE_TABLE_BITS)];
-            unsigned count = e >> 28;
-            if (count == 0) {
-                *o = walk_one(block, &bit, size_t(o - out));
-                ++o;
-                break;
-            }
-            memcpy(o, &e, 4);  // little-endian: first symbol first
+    // Fast loop. The bit buffer holds `valid` stream bits from its top, and
+    // `in` is the first byte not wholly in it. A refill ORs in the next eight
+    // bytes below the valid bits and leaves 56 to 63 valid bits: enough for
+    // four look-ups of at most 12 bits. The load's address does not depend on
+    // the look-ups just done, so it is under way before they finish. Four
+    // look-ups write at most 12 symbols plus a 4-byte store overhang, hence
+    // the 16 bytes of room.
+    // Decoded byte values are counted per table entry used (one increment
+    // per look-up, off the loop's critical path) and per tree-walked symbol.
+    static thread_local uint32_t entry_uses[1 << DECODE_TABLE_BITS];
+    memset(entry_uses, 0, sizeof(entry_uses));
+    uint64_t decoded[HUFFMAN_MAX_SYMBOLS] = {};
+
+    const uint8_t* in = stream;
+    uint64_t bits = 0;
+    unsigned valid = 0;
+    while (stream_end - in >= 8 && end - o >= 16) {
+        bits |= load_be64(in) >> valid;
+        in += (63 - valid) >> 3;
+        valid |= 56;
+        int j = 0;
+        for (; j < 4; ++j) {
+            unsigned index = unsigned(bits >> (64 - DECODE_TABLE_BITS));
+            uint32_t e = table.entry[index];
+            unsigned count = (e >> ENTRY_COUNT_SHIFT) & 3;
+            if (count == 0) break;
+            entry_uses[index]++;
+            uint32_t symbols = e >> ENTRY_SYMBOLS_SHIFT;
+            memcpy(o, &symbols, 4);  // little-endian: first symbol first
             o += count;
-            unsigned length = (e >> 24) & 15;
-            bits <<= length;
-            bit += length;
+            bits <<= (e & ENTRY_LENGTH_MASK);
+            valid -= e & ENTRY_LENGTH_MASK;
+        }
+        if (j < 4) {
+            // A code longer than the table: walk the tree for this symbol.
+            size_t bit = size_t(in - stream) * 8 - valid;
+            *o = walk_one(block, &bit, size_t(o - out));
+            decoded[*o++]++;
+            in = stream + (bit >> 3);
+            bits = 0;
+            valid = 0;
+            if (bit & 7) {
+                bits = uint64_t(uint8_t(*in << (bit & 7))) << 56;
+                valid = 8 - (bit & 7);
+                ++in;
+            }
         }
     }
+    size_t bit = size_t(in - stream) * 8 - valid;
     // The last bytes of the stream and of the payload, one checked symbol at
     // a time.
     while (o < end) {
         *o = walk_one(block, &bit, size_t(o - out));
-        ++o;
+        decoded[*o++]++;
     }
-    huffman_check_histogram(block, out);
+    for (unsigned i = 0; i < (1u << DECODE_TABLE_BITS); ++i) {
+        if (!entry_uses[i]) continue;
+        uint32_t e = table.entry[i];
+        for (unsigned k = 0; k < ((e >> ENTRY_COUNT_SHIFT) & 3); ++k)
+            decoded[(e >> (ENTRY_SYMBOLS_SHIFT + 8 * k)) & 255] += entry_uses[i];
+    }
+    huffman_check_counts(block, decoded);
 }
