@@ -5,3 +5,4 @@
 
 int tool_version(int argc, char** argv);
 int tool_image(int argc, char** argv);
+int tool_ztl(int argc, char** argv);

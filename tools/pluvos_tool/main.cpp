@@ -17,6 +17,7 @@ struct Command {
 const Command commands[] = {
     {"version", "version", tool_version},
     {"image", "image FILE [x,y ...]", tool_image},
+    {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
 };
 
 void print_usage(FILE* out) {
