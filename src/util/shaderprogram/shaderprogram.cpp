@@ -1,0 +1,164 @@
+// Shader programs: reading the sources, building GLSL and ARB pairs, binding
+// and uniform setters.
+#include "util/shaderprogram/shaderprogram.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/message_box.h"
+#include "util/data/datafile.h"
+#include "util/util/fatal.h"
+
+const char* const SHADER_FOLDER = "data/common/shaders/";
+
+namespace {
+
+const char ARB_SIGNATURE[] = "!!ARB";
+
+// The zero-terminated source of `name`, by the name as given or else under
+// SHADER_FOLDER; fatal when neither can be read. The caller frees it.
+char* read_shader_source(const std::string& name) {
+    char* source = load_file(name.c_str(), "rt", true, nullptr);
+    if (!source) source = load_file((SHADER_FOLDER + name).c_str(), "rt", true, nullptr);
+    if (!source) FATAL("Can't read shader file %s\n", name.c_str());
+    return source;
+}
+
+bool is_arb_source(const char* source) {
+    return strncmp(source, ARB_SIGNATURE, sizeof(ARB_SIGNATURE) - 1) == 0;
+}
+
+// The info log of a shader or program object ("" when the driver has none).
+std::string info_log(GLhandleARB object) {
+    GLint length = 0;
+    glGetObjectParameterivARB(object, GL_OBJECT_INFO_LOG_LENGTH_ARB, &length);
+    if (length <= 0) return std::string();
+    std::vector<char> log(size_t(length) + 1, '\0');
+    GLsizei written = 0;
+    glGetInfoLogARB(object, length, &written, log.data());
+    return std::string(log.data());
+}
+
+GLhandleARB compile_shader(GLenum type, const char* source, const char* failure_format) {
+    GLhandleARB shader = glCreateShaderObjectARB(type);
+    glShaderSourceARB(shader, 1, &source, nullptr);
+    glCompileShaderARB(shader);
+    std::string log = info_log(shader);
+    GLint status = 0;
+    glGetObjectParameterivARB(shader, GL_OBJECT_COMPILE_STATUS_ARB, &status);
+    if (status != 1) FATAL(failure_format, log.c_str(), source);
+    return shader;
+}
+
+// Loads one ARB assembly program into a fresh name bound to `target`; on an
+// error position, the driver's message box and then the placeholder report.
+GLuint load_arb_program(GLenum target, const char* source, const char* failure_format) {
+    GLuint name = 0;
+    glGenProgramsARB(1, &name);
+    glBindProgramARB(target, name);
+    glProgramStringARB(target, GL_PROGRAM_FORMAT_ASCII_ARB, GLsizei(strlen(source)), source);
+    GLint position = -1;
+    glGetIntegerv(GL_PROGRAM_ERROR_POSITION_ARB, &position);
+    if (position != -1) {
+        const char* error = reinterpret_cast<const char*>(glGetString(GL_PROGRAM_ERROR_STRING_ARB));
+        if (!error) error = "";
+        int length = snprintf(nullptr, 0, failure_format, position, error);
+        std::vector<char> text(size_t(length > 0 ? length : 0) + 1, '\0');
+        snprintf(text.data(), text.size(), failure_format, position, error);
+        platform_message_box("Error", text.data(), MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
+        FATAL_PLACEHOLDER();
+    }
+    return name;
+}
+
+}  // namespace
+
+ShaderProgram::ShaderProgram(const char* vertex_file, const char* fragment_file)
+    : vertex_file(vertex_file), fragment_file(fragment_file) {
+    char* vertex_source = read_shader_source(this->vertex_file);
+    char* fragment_source = read_shader_source(this->fragment_file);
+    if (!is_arb_source(vertex_source)) {
+        // GLSL whatever the fragment source begins with.
+        kind = SHADER_KIND_GLSL;
+        build_glsl(vertex_source, fragment_source);
+    } else {
+        if (!is_arb_source(fragment_source)) FATAL_PLACEHOLDER();
+        kind = SHADER_KIND_ARB;
+        build_arb(vertex_source, fragment_source);
+    }
+    free(vertex_source);
+    free(fragment_source);
+}
+
+void ShaderProgram::build_glsl(const char* vertex_source, const char* fragment_source) {
+    vertex_shader = compile_shader(GL_VERTEX_SHADER_ARB, vertex_source,
+                                   "--- Vertex shader compile failed, log:\n %s\n---\n%s");
+    fragment_shader = compile_shader(GL_FRAGMENT_SHADER_ARB, fragment_source,
+                                     "--- Fragment shader compile failed, log:\n %s\n---\n%s");
+    program = glCreateProgramObjectARB();
+    glAttachObjectARB(program, vertex_shader);
+    glAttachObjectARB(program, fragment_shader);
+    glLinkProgramARB(program);
+    std::string log = info_log(program);
+    GLint status = 0;
+    glGetObjectParameterivARB(program, GL_OBJECT_LINK_STATUS_ARB, &status);
+    if (status != 1) FATAL("--- Shader linking failed, log:\n %s\n---\n", log.c_str());
+    // Validation depends on the state at this moment (samplers, bound
+    // textures), not on the program: its result is not a build failure.
+    glValidateProgramARB(program);
+}
+
+void ShaderProgram::build_arb(const char* vertex_source, const char* fragment_source) {
+    arb_vertex_program = load_arb_program(GL_VERTEX_PROGRAM_ARB, vertex_source,
+                                          "Vertex program error at position: %d\n%s\n");
+    arb_fragment_program = load_arb_program(GL_FRAGMENT_PROGRAM_ARB, fragment_source,
+                                            "Fragment program error at position: %d\n%s\n");
+}
+
+void ShaderProgram::use() const {
+    switch (kind) {
+        case SHADER_KIND_GLSL:
+            glUseProgramObjectARB(program);
+            break;
+        case SHADER_KIND_ARB:
+            glUseProgramObjectARB(0);
+            glEnable(GL_FRAGMENT_PROGRAM_ARB);
+            glEnable(GL_VERTEX_PROGRAM_ARB);
+            glBindProgramARB(GL_VERTEX_PROGRAM_ARB, arb_vertex_program);
+            glBindProgramARB(GL_FRAGMENT_PROGRAM_ARB, arb_fragment_program);
+            break;
+        default:
+            glDisable(GL_FRAGMENT_PROGRAM_ARB);
+            glDisable(GL_VERTEX_PROGRAM_ARB);
+            glUseProgramObjectARB(0);
+            break;
+    }
+}
+
+GLint ShaderProgram::uniform_location(const char* name) const {
+    GLint location = glGetUniformLocationARB(program, name);
+    if (location == -1) FATAL("Couldn't find uniform %s in %i", name, int(program));
+    return location;
+}
+
+void ShaderProgram::set_uniform_int(const char* name, int value) const {
+    glUniform1iARB(uniform_location(name), value);
+}
+
+void ShaderProgram::set_uniform_float(const char* name, float value) const {
+    glUniform1fARB(uniform_location(name), value);
+}
+
+void ShaderProgram::set_uniform_vec3(const char* name, float x, float y, float z) const {
+    glUniform3fARB(uniform_location(name), x, y, z);
+}
+
+void ShaderProgram::set_uniform_vec4(const char* name, float x, float y, float z, float w) const {
+    glUniform4fARB(uniform_location(name), x, y, z, w);
+}
+
+void ShaderProgram::set_uniform_mat4(const char* name, const float* matrix) const {
+    glUniformMatrix4fvARB(uniform_location(name), 1, GL_FALSE, matrix);
+}

@@ -1,0 +1,64 @@
+// Shader programs: a vertex and a fragment program, either GLSL (shader
+// objects, compiled and linked) or ARB assembly (told apart by "!!ARB" at the
+// start of the vertex source), built when constructed and bound with `use`.
+//
+// Sources are read through the data access layer, first by the name as given
+// and then under "data/common/shaders/", so the registry passes bare names and
+// the effects full paths. Every failure to read or build is fatal with the
+// driver's log; there is no fallback program.
+//
+// Ownership: the constructor creates the GL objects; they live until the
+// process ends (nothing deletes them). A copy shares the same GL objects.
+// All operations need a current OpenGL context.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <string>
+
+// What `program` and the ARB names hold.
+enum ShaderKind {
+    SHADER_KIND_NONE = -1,  // built without files: `use` selects the fixed function
+    SHADER_KIND_GLSL = 0,
+    SHADER_KIND_ARB = 1,
+};
+
+// Folder searched for a source that is not found under its name as given.
+extern const char* const SHADER_FOLDER;  // "data/common/shaders/"
+
+struct ShaderProgram {
+    std::string vertex_file;    // as given (empty for the empty program)
+    std::string fragment_file;
+    GLhandleARB vertex_shader = 0;    // GLSL shader objects
+    GLhandleARB fragment_shader = 0;
+    GLhandleARB program = 0;          // GLSL program object; 0 if none
+    GLuint arb_vertex_program = 0;    // ARB program names
+    GLuint arb_fragment_program = 0;
+    int kind = SHADER_KIND_NONE;      // a ShaderKind
+
+    // The empty program: nothing read or built, `program` 0.
+    ShaderProgram() = default;
+    // Reads both sources (vertex first) and builds the pair.
+    ShaderProgram(const char* vertex_file, const char* fragment_file);
+
+    // GLSL: makes `program` current. ARB: no GLSL program, both ARB targets
+    // enabled with this pair bound. The empty program: both ARB targets
+    // disabled and no GLSL program, that is the fixed-function pipeline.
+    void use() const;
+
+    // Uniform setters of a GLSL program, looked up by name at every call; the
+    // program must be current (`use`). A name the program lacks (also one
+    // the compiler removed as unused) is fatal:
+    // "Couldn't find uniform %s in %i" with the name and `program`.
+    void set_uniform_int(const char* name, int value) const;
+    void set_uniform_float(const char* name, float value) const;
+    void set_uniform_vec3(const char* name, float x, float y, float z) const;
+    void set_uniform_vec4(const char* name, float x, float y, float z, float w) const;
+    // `matrix`: 16 floats, column-major (element (r, c) at 4c + r), not transposed.
+    void set_uniform_mat4(const char* name, const float* matrix) const;
+
+private:
+    GLint uniform_location(const char* name) const;
+    void build_glsl(const char* vertex_source, const char* fragment_source);
+    void build_arb(const char* vertex_source, const char* fragment_source);
+};
