@@ -1,0 +1,42 @@
+// The COLLADA document: opening it, the scene directory, and the readers of
+// its libraries in the order their records depend on each other.
+#include "util/objects3d/dae_loader.h"
+
+#include <tinyxml.h>
+
+#include "util/objects3d/dae_loader_internal.h"
+#include "util/util/fatal.h"
+
+void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaScene& out) {
+    FATAL_IF_NULL(path);
+    // A .dae file is always read from disk: in read mode the internal form
+    // is used instead and this loader does not run.
+    TiXmlDocument doc;
+    if (!doc.LoadFile(path)) FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
+
+    const std::string path_text = path;
+    const size_t slash = path_text.rfind('/');
+    out.scene_directory = slash == std::string::npos ? std::string() : path_text.substr(0, slash + 1);
+
+    const TiXmlElement* node = doc.RootElement();
+    if (node && node->ValueStr() != "COLLADA") node = nullptr;
+    FATAL_IF_NULL(node);
+    const TiXmlElement* node_visual_scenes = node->FirstChildElement("library_visual_scenes");
+    FATAL_IF_NULL(node_visual_scenes);
+
+    DaeLoader loader;
+    loader.path = path;
+    loader.scene = &out;
+    // Materials must exist before geometry is bound to them, geometry and
+    // controllers before nodes instance them, animations before nodes
+    // collect the channels that target them.
+    dae_read_cameras(loader, node->FirstChildElement("library_cameras"));
+    dae_read_lights(loader, node->FirstChildElement("library_lights"));
+    dae_read_materials(loader, node->FirstChildElement("library_images"),
+                       node->FirstChildElement("library_materials"),
+                       node->FirstChildElement("library_effects"));
+    dae_read_geometries(loader, node->FirstChildElement("library_geometries"));
+    dae_read_controllers(loader, node->FirstChildElement("library_controllers"));
+    dae_read_animations(loader, node->FirstChildElement("library_animations"));
+    dae_read_visual_scene(loader, node_visual_scenes, std::move(master_node));
+}
