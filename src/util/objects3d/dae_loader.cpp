@@ -4,15 +4,16 @@
 
 #include <tinyxml.h>
 
+#include "util/data/datafile.h"
 #include "util/objects3d/dae_loader_internal.h"
 #include "util/util/fatal.h"
 
 void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaScene& out) {
     FATAL_IF_NULL(path);
-    // A .dae file is always read from disk: in read mode the internal form
-    // is used instead and this loader does not run.
+    // The XML hook reads a .dae file from disk, never from the data file: in
+    // read mode the internal form is used instead and this loader does not run.
     TiXmlDocument doc;
-    if (!doc.LoadFile(path)) FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
+    if (!load_xml_document(&doc, path)) FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
 
     const std::string path_text = path;
     const size_t slash = path_text.rfind('/');
