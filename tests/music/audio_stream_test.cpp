@@ -14,100 +14,35 @@
 #include <vector>
 
 #include "platform/audio_stream.h"
+#include "music/audio_fixtures.h"
 #include "support/death.h"
 
 namespace {
 
-const int kFrames = 44100 + 12345;  // 1.28 s, not a multiple of any codec block
-
-// The reference signal: 440 Hz on the left, 660 Hz on the right.
-float reference(int64_t frame, int channel) {
-    double f = channel == 0 ? 440.0 : 660.0;
-    return static_cast<float>(0.5 * std::sin(2.0 * M_PI * f * static_cast<double>(frame) / 44100.0));
-}
-
-void write_u32(std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); }
-void write_u16(std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); }
-
-// Encoded fixtures, made once per test program with ffmpeg in a private
-// temporary folder.
-struct Fixtures {
-    std::string dir;
-    std::vector<char> ogg, mp3, ogg_48k;
-
-    Fixtures() {
-        char tmpl[] = "/tmp/pluvos-audio-XXXXXX";
-        if (mkdtemp(tmpl) == nullptr) return;
-        dir = tmpl;
-        write_wav(dir + "/ref.wav", 44100);
-        write_wav(dir + "/ref48.wav", 48000);
-        ogg = encode("ref.wav", "-c:a libvorbis -q:a 6", "ref.ogg");
-        mp3 = encode("ref.wav", "-c:a libmp3lame -b:a 192k", "ref.mp3");
-        ogg_48k = encode("ref48.wav", "-c:a libvorbis", "ref48.ogg");
-    }
-    ~Fixtures() {
-        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
-    }
-
-    void write_wav(const std::string& path, int rate) {
-        std::ofstream out(path, std::ios::binary);
-        uint32_t data_bytes = kFrames * 4;
-        out.write("RIFF", 4);
-        write_u32(out, 36 + data_bytes);
-        out.write("WAVEfmt ", 8);
-        write_u32(out, 16);
-        write_u16(out, 1);
-        write_u16(out, 2);
-        write_u32(out, static_cast<uint32_t>(rate));
-        write_u32(out, static_cast<uint32_t>(rate) * 4);
-        write_u16(out, 4);
-        write_u16(out, 16);
-        out.write("data", 4);
-        write_u32(out, data_bytes);
-        for (int i = 0; i < kFrames; i++)
-            for (int c = 0; c < 2; c++)
-                write_u16(out, static_cast<uint16_t>(static_cast<int16_t>(
-                                   std::lrint(reference(i, c) * 32767.0f))));
-    }
-
-    std::vector<char> encode(const char* in, const char* codec, const char* out) {
-        std::string cmd = "ffmpeg -hide_banner -loglevel error -y -i " + dir + "/" + in + " " +
-                          codec + " " + dir + "/" + out;
-        if (std::system(cmd.c_str()) != 0) return {};
-        std::ifstream f(dir + "/" + out, std::ios::binary);
-        return std::vector<char>(std::istreambuf_iterator<char>(f), {});
-    }
-};
-
-Fixtures& fixtures() {
-    static Fixtures f;
-    return f;
-}
-
 struct Format {
     const char* name;
-    std::vector<char> Fixtures::*file;
+    std::vector<char> AudioFixtures::*file;
 };
 
-const Format kFormats[] = {{"ogg", &Fixtures::ogg}, {"mp3", &Fixtures::mp3}};
+const Format kFormats[] = {{"ogg", &AudioFixtures::ogg}, {"mp3", &AudioFixtures::mp3}};
 
 }  // namespace
 
 TEST(AudioStream, DecodedLengthSamplesAndEndOnTheVirtualClock) {
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.name);
-        const std::vector<char>& file = fixtures().*format.file;
+        const std::vector<char>& file = audio_fixtures().*format.file;
         ASSERT_FALSE(file.empty()) << "ffmpeg could not make the fixture";
         AudioStream* s = audio_stream_create(file.data(), static_cast<int>(file.size()), format.name);
         // Gapless decoding: the length is the encoded signal's, within 1 ms.
-        EXPECT_NEAR(static_cast<double>(s->pcm.frames), kFrames, 44.1);
+        EXPECT_NEAR(static_cast<double>(s->pcm.frames), kFixtureFrames, 44.1);
         audio_stream_use_virtual_clock(s);
         EXPECT_FALSE(audio_stream_is_playing(s));
         ASSERT_TRUE(audio_stream_play(s));
         EXPECT_TRUE(audio_stream_is_playing(s));
         audio_stream_set_virtual_seconds(s, 1000.0);
         EXPECT_NEAR(audio_stream_seconds(s), s->pcm.frames / 44100.0, 1e-9);
-        EXPECT_NEAR(audio_stream_seconds(s), kFrames / 44100.0, 0.001);
+        EXPECT_NEAR(audio_stream_seconds(s), kFixtureFrames / 44100.0, 0.001);
         EXPECT_FALSE(audio_stream_is_playing(s));
 
         // The samples returned are the signal's at the position.
@@ -120,7 +55,7 @@ TEST(AudioStream, DecodedLengthSamplesAndEndOnTheVirtualClock) {
             int64_t first = std::lround(seconds * 44100.0);
             double error = 0.0;
             for (int i = 0; i < 1024; i++)
-                error = std::max(error, static_cast<double>(std::fabs(data[i] - reference(first + i / 2, i % 2))));
+                error = std::max(error, static_cast<double>(std::fabs(data[i] - fixture_reference(first + i / 2, i % 2))));
             EXPECT_LT(error, 0.05) << "at " << seconds << " s";
         }
         // Past the end the data is silence.
@@ -133,11 +68,11 @@ TEST(AudioStream, DecodedLengthSamplesAndEndOnTheVirtualClock) {
 }
 
 TEST(AudioStreamDeathTest, UndecodableFilesAreFatal) {
-    const std::vector<char>& hz48 = fixtures().ogg_48k;
+    const std::vector<char>& hz48 = audio_fixtures().ogg_48k;
     ASSERT_FALSE(hz48.empty());
     EXPECT_FATAL(audio_stream_create(hz48.data(), static_cast<int>(hz48.size()), "x.ogg"),
                  "Music stream x.ogg has a sample rate of 48000 Hz; only 44100 Hz is supported");
-    std::vector<char> cut(fixtures().ogg.begin(), fixtures().ogg.begin() + 20);
+    std::vector<char> cut(audio_fixtures().ogg.begin(), audio_fixtures().ogg.begin() + 20);
     EXPECT_FATAL(audio_stream_create(cut.data(), static_cast<int>(cut.size()), "cut.ogg"),
                  "Music stream cut.ogg is not a valid Ogg Vorbis file");
     std::string text(4000, 'x');
@@ -151,7 +86,7 @@ TEST(AudioStreamDeathTest, UndecodableFilesAreFatal) {
 // itself at the end of the stream.
 TEST(AudioStream, DeviceClockFollowsTheFramesHanded) {
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    const std::vector<char>& file = fixtures().ogg;
+    const std::vector<char>& file = audio_fixtures().ogg;
     ASSERT_FALSE(file.empty());
     EXPECT_EQ(audio_get_version() >> 16, 0x0204u);
     ASSERT_TRUE(audio_init(44100)) << SDL_GetError();
@@ -182,7 +117,7 @@ TEST(AudioStream, DeviceClockFollowsTheFramesHanded) {
     // The clock follows the device, which plays in about real time: the
     // dummy driver takes its first two buffers at once and sleeps whole
     // milliseconds per buffer, so it finishes up to ~60 ms early.
-    EXPECT_GE(SDL_GetTicks() - start, static_cast<Uint32>(1000.0 * kFrames / 44100.0) - 100);
+    EXPECT_GE(SDL_GetTicks() - start, static_cast<Uint32>(1000.0 * kFixtureFrames / 44100.0) - 100);
     EXPECT_GT(samples, 100);
     audio_stream_destroy(s);
 }

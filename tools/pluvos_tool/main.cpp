@@ -18,6 +18,7 @@ const Command commands[] = {
     {"version", "version", tool_version},
     {"image", "image FILE [x,y ...]", tool_image},
     {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
+    {"midi", "midi FILE", tool_midi},
 };
 
 void print_usage(FILE* out) {

@@ -3,7 +3,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
+#include "util/data/datafile.h"
 #include "util/matrix/matrix.h"
 #include "util/util/fatal.h"
 
@@ -216,6 +218,15 @@ void midi_note_name(int note, char* name, int size) {
     static const char* const pitch[12] = {"C%i",  "C#%i", "D%i",  "D#%i", "E%i",  "F%i",
                                           "F#%i", "G%i",  "G#%i", "A%i",  "A#%i", "B%i"};
     snprintf(name, static_cast<size_t>(size), pitch[note % 12], note / 12);
+}
+
+MidiData::MidiData(const char* path) {
+    int size = 0;
+    char* file = load_file(path, "rb", true, &size);
+    if (file == nullptr) FATAL("NULL-buffer specified");
+    // The terminator that load_file appends is not part of the file.
+    parse(reinterpret_cast<const unsigned char*>(file), size - 1);
+    free(file);
 }
 
 MidiData::MidiData(const unsigned char* file, int size) { parse(file, size); }

@@ -40,6 +40,8 @@ struct MidiTrack {
 
 // Ownership: made by Music::load_midi and owned by the Music.
 struct MidiData {
+    // Reads `path` through the data access layer and parses it.
+    explicit MidiData(const char* path);
     // Parses a file held in memory (`size` bytes; nothing past them is read).
     MidiData(const unsigned char* file, int size);
 

@@ -1,0 +1,102 @@
+// The music description, the stream and the beat clock.
+#include "util/music/music.h"
+
+#include <tinyxml.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "util/data/datafile.h"
+#include "util/music/modulator_config.h"
+#include "util/util/fatal.h"
+
+namespace {
+
+const char* const MUSIC_DESCRIPTION = "data/common/music/das-zentrolu.xml";
+
+// The value of a required attribute of the description's root.
+const char* required_attribute(TiXmlElement* element, const char* name, const char* path) {
+    const char* value = element->Attribute(name);
+    if (value == nullptr)
+        FATAL("Music description %s: the element \"modulators\" has no attribute \"%s\"", path,
+              name);
+    return value;
+}
+
+}  // namespace
+
+Music::Music() : Music(MUSIC_DESCRIPTION) {}
+
+Music::Music(const char* path) {
+    size_t length = strlen(path);
+    char extension[5] = {};
+    const char* tail = path + (length >= 4 ? length - 4 : 0);
+    for (int i = 0; tail[i] != '\0'; i++)
+        extension[i] = static_cast<char>(tolower(static_cast<unsigned char>(tail[i])));
+    if (!strcmp(extension, ".mp3") || !strcmp(extension, ".ogg"))
+        open_stream(path);
+    else if (!strcmp(extension, ".xml"))
+        load_description(path);
+    else
+        FATAL("Music format %s not supported", extension);
+}
+
+void Music::load_description(const char* path) {
+    TiXmlDocument doc;
+    if (!load_xml_document(&doc, path))
+        FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
+    std::string base = path;
+    size_t slash = base.rfind('/');
+    base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+    TiXmlElement* element = doc.FirstChildElement("modulators");
+    FATAL_IF_NULL(element);
+    const char* stream_filename = required_attribute(element, "stream_filename", path);
+    const char* mididata_filename = required_attribute(element, "mididata_filename", path);
+    open_stream((base + stream_filename).c_str());
+    load_midi((base + mididata_filename).c_str());
+    load_modulator_associations(element, base.c_str(), this);
+}
+
+void Music::open_stream(const char* path) {
+    if ((audio_get_version() >> 16) != AUDIO_INTERFACE_VERSION)
+        FATAL("An incorrect version of BASS was loaded");
+    if (!audio_init(AUDIO_RATE)) FATAL("Can't initialize device");
+    int size = 0;
+    char* file = load_file(path, "rb", false, &size);
+    if (file == nullptr) FATAL("Failed to read music data from %s!", path);
+    stream = audio_stream_create(file, size, path);
+    // The stream plays from its own decoded copy, so the file can go.
+    free(file);
+}
+
+void Music::load_midi(const char* path) {
+    midi = new (std::nothrow) MidiData(path);
+    if (midi == nullptr) FATAL("Loading %s failed!", path);
+    bpm = midi->bpm;
+}
+
+void Music::set_volume(float volume) { audio_stream_set_volume(stream, volume); }
+
+void Music::play() {
+    audio_stream_set_loop(stream, false);
+    audio_stream_play(stream);
+    if (!audio_stream_is_playing(stream)) FATAL("Failed to start the music!");
+}
+
+bool Music::is_playing() { return audio_stream_is_playing(stream); }
+
+double Music::seconds() { return audio_stream_seconds(stream); }
+
+double Music::beats() { return seconds() * 0.016666666666666666 * bpm + beat_offset; }
+
+void Music::get_sample_data(float* buffer, int count) {
+    if (buffer == nullptr) FATAL("Invalid buffer");
+    audio_stream_get_data(stream, buffer, count);
+}
+
+void Music::use_virtual_clock() { audio_stream_use_virtual_clock(stream); }
+
+void Music::set_virtual_seconds(double seconds) { audio_stream_set_virtual_seconds(stream, seconds); }

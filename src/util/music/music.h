@@ -1,0 +1,47 @@
+// The music: the system's single source of time.
+//
+// Reads the music description (an XML file naming the stream and the MIDI
+// file, with modulator associations as its children), opens the stream,
+// starts it, and turns the stream's playback position into seconds and beats
+// at the MIDI file's tempo.
+//
+// Ownership: the Demo creates one Music while loading; it lives until the
+// process ends. The Music owns its MidiData and its AudioStream.
+#pragma once
+
+#include "platform/audio_stream.h"
+#include "util/music/midi.h"
+
+struct Music {
+    // Loads "data/common/music/das-zentrolu.xml".
+    Music();
+    // Loads `path`: a ".xml" description, or a bare ".mp3" / ".ogg" stream
+    // (the last four characters, any case, decide).
+    explicit Music(const char* path);
+
+    void load_description(const char* path);
+    void open_stream(const char* path);
+    void load_midi(const char* path);
+
+    void set_volume(float volume);  // 0..1
+    // Clears looping, starts the stream and requires it to be playing.
+    void play();
+    bool is_playing();
+    double seconds();
+    // seconds / 60 * bpm + beat_offset, in double precision.
+    double beats();
+    // Fills `count` floats (interleaved left, right) with the sound at the
+    // current position.
+    void get_sample_data(float* buffer, int count);
+
+    // The virtual clock for offline capture and tests: the position is what
+    // the caller sets, nothing is heard. The device is still opened when the
+    // stream is (headless runs use SDL's dummy audio driver).
+    void use_virtual_clock();
+    void set_virtual_seconds(double seconds);
+
+    MidiData* midi = nullptr;      // null until load_midi has run
+    float bpm = 999.0f;            // until a MIDI file supplies its tempo
+    float beat_offset = 0.0f;
+    AudioStream* stream = nullptr;  // the one stream; null until open_stream
+};
