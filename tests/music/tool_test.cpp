@@ -58,3 +58,22 @@ TEST(PluvosToolMidi, BrokenFileAndUsage) {
     run_tool("midi", &status);
     EXPECT_EQ(status, 2);
 }
+
+// The production description loads as the demo loads it, with at least one
+// modulator of each kind on the soundtrack's tracks and an LFO whose
+// controller template was read.
+TEST(PluvosToolMusic, ProductionDescription) {
+    int status = 0;
+    std::string out = run_tool(
+        std::string("music ") + PLUVOS_DEMO_DIR "/data/common/music/das-zentrolu.xml", &status);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_NE(out.find("tempo: 130.00 bpm, "), std::string::npos) << out;
+    EXPECT_NE(out.find("tracks: 5\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("    LFO sine, period 4 beats, controller 74, ranges 0-42: 4 beats"),
+              std::string::npos) << out;
+    EXPECT_NE(out.find("    envelope attack "), std::string::npos) << out;
+    EXPECT_NE(out.find("    arpeggiator updown, 2 octaves, period 0.25 beats"), std::string::npos)
+        << out;
+    run_tool("music", &status);
+    EXPECT_EQ(status, 2);
+}

@@ -19,6 +19,7 @@ const Command commands[] = {
     {"image", "image FILE [x,y ...]", tool_image},
     {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
     {"midi", "midi FILE", tool_midi},
+    {"music", "music FILE.xml", tool_music},
 };
 
 void print_usage(FILE* out) {
