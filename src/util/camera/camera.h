@@ -2,9 +2,8 @@
 // created by the scene loaders and owned by their Objects3D (its `cameras`
 // list); they are never moved or released while it exists.
 //
-// This file holds the record and its pure matrix operations; applying a
-// camera to OpenGL (viewport and projection) lives beside it in the drawing
-// code.
+// camera.cpp holds the record's pure matrix operations; camera_gl.cpp applies
+// a camera to OpenGL (viewport and projection).
 #pragma once
 
 #include <string>
@@ -32,4 +31,13 @@ struct Camera {
     void turn_z(float angle_degrees);
     Matrix4 get_view_matrix() const { return view_matrix; }
     Matrix4 get_view_matrix_inverse() const;
+
+    // Sets the OpenGL viewport, projection and modelview for drawing through
+    // this camera into a window of width x height (0..10000 each, else
+    // fatal): a band of the picture aspect (width/height) over the full
+    // width, centred vertically (a height of 0 counts as 1). A negative yfov
+    // is derived once and kept: xfov/aspect when xfov is given, else 45.
+    // Leaves the matrix mode at modelview, loaded with view_matrix. Needs a
+    // current OpenGL context.
+    void setup_projection(int width, int height, float aspect);
 };

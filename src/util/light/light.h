@@ -3,9 +3,8 @@
 // Objects3D (its `lights` list; light k is fixed-function light k, at most
 // eight); they are never moved or released while it exists.
 //
-// This file holds the record and its pure matrix operations; feeding a light
-// to OpenGL and its shadow texture and framebuffer live beside it in the
-// drawing code.
+// light.cpp holds the record's pure matrix operations; light_gl.cpp feeds a
+// light to OpenGL and owns its shadow texture and framebuffer.
 #pragma once
 
 #include <string>
@@ -53,4 +52,22 @@ struct Light {
     // corners: far is the largest absolute coordinate of the two corners seen
     // from the light, near 1/100 of it.
     void fit_shadow_to_box(const Vector4& min, const Vector4& max);
+
+    // --- OpenGL (light_gl.cpp); each needs a current context.
+
+    // Feeds the light to fixed-function light GL_LIGHT0 + slot (0..7) and
+    // enables it; the position goes through the current modelview matrix, so
+    // callers load the camera's view first. An ambient light only sets the
+    // global ambient colour and touches no GL light.
+    void apply(int slot) const;
+    // Creates the cube depth texture (shadow_map_size texels a side, compare
+    // mode less-or-equal) and the framebuffer, each only if not there yet.
+    void create_shadow_map();
+    // Prepares the depth pass of cube face 0..5 (+X, -X, +Y, -Y, +Z, -Z):
+    // binds the framebuffer with that face as its depth attachment and
+    // clears it, pushes and loads the light's projection and the face's view,
+    // culls front faces, switches lighting off and polygon offset on. Does
+    // nothing unless casts_shadows is set and face <= 5. The drawing undoes
+    // these states at the end of the face.
+    void begin_shadow_face(int face);
 };

@@ -16,6 +16,8 @@
 // The operations are split by concern:
 //   objects3d_queries.cpp  - node matrices, bounds, visibility, material edits
 //   objects3d_animate.cpp  - animation evaluation over the tree and skinning
+//   objects3d_lights.cpp   - all lights at once: GL lights, viewport and
+//                            shadow maps, shadow ranges fitted to the scene
 #pragma once
 
 #include <memory>
@@ -163,6 +165,21 @@ struct Objects3D {
     // Every object with the id gets the first material with the material id.
     void assign_material(const char* object_id, const char* material_id);
     void set_textured(const char* object_id);
+
+    // --- All lights at once (objects3d_lights.cpp); OpenGL where noted.
+
+    // Feeds light k to GL light k through the current modelview matrix after
+    // disabling GL_LIGHT0..7 (fixed-function lighting itself is not
+    // switched on). Needs a GL context.
+    void apply_lights();
+    // Stores the viewport for this scene and its linked scenes; a light whose
+    // shadow map exists is given a new one, width texels a side, when the
+    // size changed. Needs a GL context when shadow maps exist.
+    void set_viewport(int width, int height, float aspect);
+    // Shadow range of every light from the whole scene's bounds (diagonal d:
+    // near 0.001·d, far 2·d) and attenuation 1/(10·distance to its centre)
+    // linearly. A light at the centre gets an infinite linear attenuation.
+    void fit_lights_to_scene();
 
   private:
     void mult_parent_chain(int node_index, Matrix4& m, size_t depth);
