@@ -20,33 +20,9 @@ uint16_t slot_child(const HuffmanSlot& slot) {
     return slot.link >= 0 ? uint16_t(HUFFMAN_MAX_SYMBOLS + slot.link) : slot.value;
 }
 
-// Code length of every byte value (0 for values not in the tree).
-void code_lengths(const HuffmanTree& tree, int lengths[HUFFMAN_MAX_SYMBOLS]) {
-    memset(lengths, 0, sizeof(int) * HUFFMAN_MAX_SYMBOLS);
-    // Inner node k's children are built after their parent's index, so a
-    // walk from the root down by a stack visits each node once.
-    uint16_t stack[HUFFMAN_MAX_SYMBOLS];
-    int depth[HUFFMAN_MAX_SYMBOLS];
-    int top = 0;
-    stack[top] = HUFFMAN_MAX_SYMBOLS;
-    depth[top++] = 0;
-    while (top > 0) {
-        --top;
-        uint16_t c = stack[top];
-        int d = depth[top];
-        if (c < HUFFMAN_MAX_SYMBOLS) {
-            lengths[c] = d;
-            continue;
-        }
-        int node = c - HUFFMAN_MAX_SYMBOLS;
-        stack[top] = tree.left[node];
-        depth[top++] = d + 1;
-        stack[top] = tree.right[node];
-        depth[top++] = d + 1;
-    }
-}
-
-// Codes of up to 64 bits, root bit first in the most significant position.
+// Code and code length of every byte value in the tree, the root's branch in
+// the most significant position. A depth-first walk with an explicit stack:
+// at most one pending sibling per level, so 256 places suffice.
 void derive_codes(const HuffmanTree& tree, uint64_t codes[HUFFMAN_MAX_SYMBOLS],
                   int lengths[HUFFMAN_MAX_SYMBOLS]) {
     uint16_t stack[HUFFMAN_MAX_SYMBOLS];
@@ -66,7 +42,7 @@ void derive_codes(const HuffmanTree& tree, uint64_t codes[HUFFMAN_MAX_SYMBOLS],
             lengths[c] = d;
             continue;
         }
-        // A payload of at most 2^31 bytes cannot make a code longer than
+        // Counts adding up to at most 2^31 cannot make a code longer than
         // about 45 bits (Fibonacci counts), so 64 bits always suffice.
         FATAL_ASSERT(d < 64);
         int node = c - HUFFMAN_MAX_SYMBOLS;
@@ -230,8 +206,9 @@ void huffman_open_block(const uint8_t* block, size_t block_size, HuffmanBlock* o
               (unsigned long long)total, out->payload_size);
 
     huffman_build_tree(out->symbols, n, &out->tree);
-    int lengths[HUFFMAN_MAX_SYMBOLS];
-    code_lengths(out->tree, lengths);
+    uint64_t codes[HUFFMAN_MAX_SYMBOLS];
+    int lengths[HUFFMAN_MAX_SYMBOLS] = {};
+    derive_codes(out->tree, codes, lengths);
     uint64_t bits = 0;
     for (int i = 0; i < n; ++i) bits += uint64_t(out->symbols[i].count) * lengths[out->symbols[i].value];
     if (bits > uint64_t(out->stream_size) * 8)

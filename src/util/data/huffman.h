@@ -42,14 +42,16 @@ struct HuffmanSymbol {
     uint8_t value;
 };
 
+// A slot of the tree-building table: a byte value or a built subtree.
+struct HuffmanSlot {
+    uint64_t count;  // 64 bits: sums of a hostile table's 32-bit counts
+    uint8_t value;
+    int16_t link;    // inner node this slot stands for, -1 for a leaf
+};
+
 // The shared sort: orders `slots` by count, largest first, keeping equal
 // counts in their prior order (a stable insertion sort, cheap on the nearly
 // sorted tables of tree building). Writer and reader must both use it.
-struct HuffmanSlot {
-    uint64_t count;
-    uint8_t value;
-    int16_t link;  // inner node this slot stands for, -1 for a leaf
-};
 void huffman_sort_slots(HuffmanSlot* slots, int count);
 
 // Builds the tree from n >= 2 symbols in stored order.
