@@ -138,15 +138,15 @@ TEST(DaeFatal, Geometries) {
         // Indices, strides and offsets that do not fit the data.
         {"vertex index past the positions",
          dae_document(dae_triangle_geometry("<triangles>" + vertex_input + "<p>0 1 3</p></triangles>")),
-         "Vertex index 3 in the triangles of geometry tri in {path} is out of range for 3 vertices"},
+         "Vertex index 3 in triangles of geometry tri in {path} is out of range for 3 vertices"},
         {"negative vertex index",
          dae_document(dae_triangle_geometry("<polygons>" + vertex_input + "<p>0 -1 2 1</p></polygons>")),
-         "Vertex index -1 in the polygons of geometry tri in {path} is out of range for 3 vertices"},
+         "Vertex index -1 in polygons of geometry tri in {path} is out of range for 3 vertices"},
         {"normal index without normals",
          dae_document(dae_triangle_geometry(
              "<triangles>" + vertex_input +
              "<input semantic=\"NORMAL\" source=\"#nothing\" offset=\"1\"/><p>0 0 1 0 2 0</p></triangles>")),
-         "Normal index 0 in the triangles of geometry tri in {path} is out of range for 0 normals"},
+         "Normal index 0 in triangles of geometry tri in {path} is out of range for 0 normals"},
         {"stride not fitting",
          mesh(geometry_source("pos", "0 0 0 1 0 0 0 1 0", "2") + verts + "<triangles>" + vertex_input +
               "<p>0 1 2</p></triangles>"),
@@ -157,11 +157,16 @@ TEST(DaeFatal, Geometries) {
          "Accessor stride 0 of source pos in geometry tri of {path} does not fit its 3 values"},
         {"incomplete triangle",
          dae_document(dae_triangle_geometry("<triangles>" + vertex_input + "<p>0 1 2 0</p></triangles>")),
-         "The triangles of geometry tri in {path} give 4 Vertex indices, not 3 per triangle of 4 corners"},
+         "Vertex indices of triangles of geometry tri in {path} are 4, not 3 per triangle"},
         {"negative offset",
          dae_document(dae_triangle_geometry(
              "<triangles><input semantic=\"VERTEX\" source=\"#verts\" offset=\"-2\"/><p>0 1 2</p></triangles>")),
          "Input VERTEX of geometry tri in {path} has the negative offset -2"},
+        {"texcoords for fewer corners",
+         dae_document(dae_triangle_geometry(
+             "<triangles>" + vertex_input +
+             "<input semantic=\"TEXCOORD\" source=\"#pos\" offset=\"1\"/><p>0 0 1 0 2</p></triangles>")),
+         "Texcoord indices of triangles of geometry tri in {path} are 2 for 3 corners"},
         {"geometry without mesh", dae_document("<library_geometries><geometry id=\"G\"/></library_geometries>"),
          "Geometry g in {path} has no mesh"},
     });

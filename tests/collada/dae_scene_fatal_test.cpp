@@ -179,9 +179,9 @@ TEST(DaeSceneFatal, Controllers) {
              {{"0 0 0 1 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1</float_array>", "0 0 0 1</float_array>"}},
              "Joint index 1 in v of controller skin in {path} has no inverse bind matrix (1 given)"},
             {"short v", {{"<v>0 0 1 0 0 1 1 1</v>", "<v>0 0 1 0 0 1</v>"}},
-             "Controller skin in {path} has 6 entries in v for 4 (joint, weight) pairs"},
+             "controller skin in {path} has 6 entries in v for 4 (joint, weight) pairs"},
             {"negative vcount", {{"<vcount>1 1 2</vcount>", "<vcount>1 -1 2</vcount>"}},
-             "Controller skin in {path} has the negative influence count -1"},
+             "controller skin in {path} has the negative influence count -1"},
         });
 }
 

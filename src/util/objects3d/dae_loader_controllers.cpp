@@ -1,11 +1,12 @@
 // COLLADA skin controllers: the skinned geometry, the bind shape matrix, the
 // joint names (resolved to nodes after the visual scene is read), the
 // inverse bind matrices and the per-vertex (joint, weight) pairs. The pairs
-// are checked against the joint and weight lists here.
+// are checked against the joint and weight lists here (scene_checks.h).
 #include <tinyxml.h>
 
 #include "util/objects3d/dae_loader_internal.h"
 #include "util/objects3d/dae_text.h"
+#include "util/objects3d/scene_checks.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -52,33 +53,6 @@ void read_skin_source(const TiXmlElement* src_el, Controller* controller) {
     }
 }
 
-// Every pair of v names a joint and a weight that exist, and the pairs are
-// exactly as many as vcounts announces.
-void check_influences(const DaeLoader& loader, const Controller& controller) {
-    long long pairs = 0;
-    for (int count : controller.vcounts) {
-        if (count < 0)
-            FATAL("Controller %s in %s has the negative influence count %i", controller.id.c_str(),
-                  loader.path, count);
-        pairs += count;
-    }
-    if (2 * pairs != (long long)controller.v.size())
-        FATAL("Controller %s in %s has %zu entries in v for %lld (joint, weight) pairs",
-              controller.id.c_str(), loader.path, controller.v.size(), pairs);
-    for (size_t p = 0; p + 1 < controller.v.size(); p += 2) {
-        const int joint = controller.v[p], weight = controller.v[p + 1];
-        if (joint < 0 || (size_t)joint >= controller.joints.size())
-            FATAL("Joint index %i in v of controller %s in %s is out of range for %zu joints", joint,
-                  controller.id.c_str(), loader.path, controller.joints.size());
-        if ((size_t)joint >= controller.inv_bind_matrices.size())
-            FATAL("Joint index %i in v of controller %s in %s has no inverse bind matrix (%zu given)",
-                  joint, controller.id.c_str(), loader.path, controller.inv_bind_matrices.size());
-        if (weight < 0 || (size_t)weight >= controller.weights.size())
-            FATAL("Weight index %i in v of controller %s in %s is out of range for %zu weights",
-                  weight, controller.id.c_str(), loader.path, controller.weights.size());
-    }
-}
-
 void read_controller(DaeLoader& loader, const TiXmlElement* el) {
     std::unique_ptr<Controller> controller(new Controller());
     controller->id = dae_lower(dae_attribute(el, "id"));
@@ -105,7 +79,8 @@ void read_controller(DaeLoader& loader, const TiXmlElement* el) {
     FATAL_IF_NULL(el_skin->FirstChildElement( "source" ));
     DAE_FOR_EACH_NAMED(src_el, el_skin, "source") read_skin_source(src_el, controller.get());
 
-    check_influences(loader, *controller);
+    const std::string where = "controller " + controller->id + " in " + loader.path;
+    check_influences(*controller, where.c_str());
     loader.scene->controllers.push_back(std::move(controller));
 }
 

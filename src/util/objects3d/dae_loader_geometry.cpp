@@ -9,6 +9,7 @@
 
 #include "util/objects3d/dae_loader_internal.h"
 #include "util/objects3d/dae_text.h"
+#include "util/objects3d/scene_checks.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -17,24 +18,17 @@ namespace {
 struct IndexList {
     std::vector<int> GeomObject::*list;
     int Mesh::*offset;
-    const std::vector<float> Mesh::*data;
-    int Mesh::*data_stride;
-    const char* what;      // "Vertex", for messages
-    const char* entries;   // "vertices"
     const char* polygon_assert;  // the message of a polygon with fewer than 3 corners
 };
 
 const IndexList index_lists[3] = {
-    {&GeomObject::ivertices, &Mesh::offvertex, &Mesh::vertices, &Mesh::vertices_stride, "Vertex",
-     "vertices",
+    {&GeomObject::ivertices, &Mesh::offvertex,
      "Failed assert parse_indices_from_polygons_string( &geom_object->ivertices, ind_el->GetText(), "
      "geom_object->mesh_ptr->offvertex, geom_object->mesh_ptr->stride )"},
-    {&GeomObject::inormals, &Mesh::offnormal, &Mesh::normals, &Mesh::normals_stride, "Normal",
-     "normals",
+    {&GeomObject::inormals, &Mesh::offnormal,
      "Failed assert parse_indices_from_polygons_string( &geom_object->inormals, ind_el->GetText(), "
      "geom_object->mesh_ptr->offnormal, geom_object->mesh_ptr->stride )"},
-    {&GeomObject::itexcoords, &Mesh::offtexcoord, &Mesh::texcoords, &Mesh::texcoords_stride,
-     "Texcoord", "texcoords",
+    {&GeomObject::itexcoords, &Mesh::offtexcoord,
      "Failed assert parse_indices_from_polygons_string( &geom_object->itexcoords, ind_el->GetText(), "
      "geom_object->mesh_ptr->offtexcoord, geom_object->mesh_ptr->stride )"},
 };
@@ -124,24 +118,9 @@ std::unique_ptr<GeomObject> build_object(const DaeLoader& loader, const TiXmlEle
         }
     }
 
-    // Whole triangles, the same number in every list, every index inside
-    // its source's data.
-    const char* kind = polygons ? "polygons" : "triangles";
-    size_t corners = 0;
-    for (const IndexList& l : index_lists) {
-        const std::vector<int>& list = (*object).*l.list;
-        if (mesh.*l.offset == -1) continue;
-        if (list.size() % 3 != 0 || (corners != 0 && list.size() != corners))
-            FATAL("The %s of geometry %s in %s give %zu %s indices, not 3 per triangle of %zu corners",
-                  kind, mesh.id.c_str(), loader.path, list.size(), l.what, corners ? corners : list.size());
-        corners = list.size();
-        const int stride = mesh.*l.data_stride;
-        const long long count = stride > 0 ? (long long)(mesh.*l.data).size() / stride : 0;
-        for (int index : list)
-            if (index < 0 || index >= count)
-                FATAL("%s index %i in the %s of geometry %s in %s is out of range for %lld %s",
-                      l.what, index, kind, mesh.id.c_str(), loader.path, count, l.entries);
-    }
+    const std::string where = std::string(polygons ? "polygons" : "triangles") + " of geometry " +
+                              mesh.id + " in " + loader.path;
+    check_object_indices(*object, where.c_str());
     return object;
 }
 
