@@ -41,3 +41,15 @@ void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaSc
     dae_read_animations(loader, node->FirstChildElement("library_animations"));
     dae_read_visual_scene(loader, node_visual_scenes, std::move(master_node));
 }
+
+void adopt_collada_scene(ColladaScene& from, Objects3D& scene) {
+    scene.cameras = std::move(from.cameras);
+    scene.lights = std::move(from.lights);
+    scene.materials = std::move(from.materials);
+    scene.controllers = std::move(from.controllers);
+    scene.animations = std::move(from.animations);
+    scene.meshes = std::move(from.meshes);
+    scene.geom_objects = std::move(from.geom_objects);
+    scene.nodes = std::move(from.nodes);
+    scene.master_node = scene.nodes.empty() ? nullptr : scene.nodes[0].get();
+}

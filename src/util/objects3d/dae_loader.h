@@ -47,3 +47,7 @@ struct ColladaScene {
 // into `out`, which must be empty. `master_node` becomes entry 0 of the
 // nodes. Every failure is fatal.
 void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaScene& out);
+
+// Moves the eight record lists into `scene` (replacing its lists) and makes
+// entry 0 of the nodes its master node.
+void adopt_collada_scene(ColladaScene& from, Objects3D& scene);
