@@ -17,6 +17,7 @@ struct Command {
 const Command commands[] = {
     {"version", "version", tool_version},
     {"image", "image FILE [x,y ...]", tool_image},
+    {"dae", "dae FILE", tool_dae},
     {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
     {"midi", "midi FILE", tool_midi},
     {"music", "music FILE.xml", tool_music},
