@@ -44,6 +44,11 @@ Music::Music(const char* path) {
         FATAL("Music format %s not supported", extension);
 }
 
+Music::~Music() {
+    delete midi;
+    audio_stream_destroy(stream);
+}
+
 void Music::load_description(const char* path) {
     TiXmlDocument doc;
     if (!load_xml_document(&doc, path))

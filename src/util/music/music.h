@@ -18,6 +18,11 @@ struct Music {
     // Loads `path`: a ".xml" description, or a bare ".mp3" / ".ogg" stream
     // (the last four characters, any case, decide).
     explicit Music(const char* path);
+    // The demo's Music lives until the process ends; tools and tests free
+    // theirs, with the MIDI data and the stream.
+    ~Music();
+    Music(const Music&) = delete;
+    Music& operator=(const Music&) = delete;
 
     void load_description(const char* path);
     void open_stream(const char* path);
