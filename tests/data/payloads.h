@@ -1,6 +1,7 @@
 // Deterministic test payloads for the Huffman coder and the data file.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
