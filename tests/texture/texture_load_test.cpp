@@ -65,3 +65,33 @@ TEST(TextureLoad, EndingChoosesTheLoader) {
               "Unsupported image format!\n\nSorry, image format .gif is not yet supported.\nTry .tga or .png.\n");
     EXPECT_EQ(gif.gl_name, 0u);
 }
+
+TEST(TextureLoad, ImagesComeFromTheDataFileInReadMode) {
+    test_gl_context(64, 64);
+    RgbaPicture source = fixture_source(6, 5);
+    std::string path = fixture_convert(source, "packed.png", "", "PNG32:");
+    std::string archive = fixture_dir() + "/images.ztl";
+
+    // Collect the image in write mode and pack it.
+    data_clear_entries();
+    data_mode = DATA_WRITE;
+    FILE* fp = open_file(path.c_str());
+    ASSERT_NE(fp, nullptr);
+    fclose(fp);
+    write_datafile_to(archive.c_str());
+
+    // Then read it back from the data file alone, with the loose file gone.
+    data_clear_entries();
+    remove(path.c_str());
+    data_mode = DATA_READ;
+    read_datafile_from(archive.c_str());
+    Texture t;
+    EXPECT_TRUE(t.load(path.c_str(), false, GL_NEAREST, false, GL_NEAREST));
+    EXPECT_EQ(t.width, 6u);
+    EXPECT_EQ(t.height, 5u);
+    EXPECT_EQ(data_used_entry_count(), 1);
+    t.release();
+    remove_temp_files();
+    data_clear_entries();
+    data_mode = DATA_LOOSE;
+}

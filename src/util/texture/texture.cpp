@@ -49,9 +49,12 @@ bool Texture::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
-    // Rows are tightly packed (24-bit rows need not be 4-byte aligned).
+    // Rows are tightly packed (24-bit rows need not be 4-byte aligned); the
+    // caller's unpacking state is kept.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, pixel_format, GL_UNSIGNED_BYTE, pixels);
+    glPopClientAttrib();
 
     bool ati = texture_vendor_is_ati(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
     if (!mipmap) {
