@@ -9,11 +9,13 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "scenes/scene/shader_registry.h"
 #include "shader_test_support.h"
 #include "support/death.h"
 #include "support/gl_context.h"
+#include "util/data/datafile.h"
 #include "util/shaderprogram/shaderprogram.h"
 
 namespace {
@@ -162,6 +164,38 @@ TEST(ShaderProgram, FindsBareNamesInTheShaderFolder) {
     EXPECT_EQ(link_status(full), 1);
     EXPECT_EQ(bare.vertex_file, "simple.vert");
     EXPECT_STREQ(SHADER_FOLDER, "data/common/shaders/");
+}
+
+// In write mode only the name under the shader folder is collected; in read
+// mode the bare name is found in the packed data file with no loose file in
+// reach.
+TEST(ShaderProgram, BareNamesResolveThroughThePackedDataFile) {
+    shader_test_setup();
+    data_clear_entries();
+    data_mode = DATA_WRITE;
+    ShaderProgram written("simple.vert", "nolight_tex.frag");
+    std::vector<std::string> names;
+    for (const DataEntry& entry : data_entries()) names.push_back(entry.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"data/common/shaders/simple.vert",
+                                               "data/common/shaders/nolight_tex.frag"}));
+
+    char folder[] = "/tmp/pluvos_shader_test_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string packed = std::string(folder) + "/data.ztl";
+    write_datafile_to(packed.c_str());
+    data_clear_entries();
+    ASSERT_EQ(chdir(folder), 0);
+    data_mode = DATA_READ;
+    read_datafile_from("data.ztl");
+    ShaderProgram read("simple.vert", "nolight_tex.frag");
+    EXPECT_EQ(link_status(read), 1);
+    EXPECT_EQ(data_used_entry_count(), 2);
+
+    data_clear_entries();
+    data_mode = DATA_LOOSE;
+    EXPECT_EQ(unlink(packed.c_str()), 0);
+    EXPECT_EQ(rmdir(folder), 0);
+    ASSERT_EQ(chdir(PLUVOS_SOURCE_DIR), 0);
 }
 
 // An ARB pair builds as ARB; `use` binds it and draws with it; the empty
