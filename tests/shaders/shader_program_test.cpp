@@ -120,7 +120,7 @@ TEST(ShaderRegistry, BuildsEverySlotInOrder) {
 TEST(ShaderRegistry, ProgramsHaveTheUniformsTheirCallersSet) {
     shader_test_setup();
     ShaderRegistry registry;
-    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    const Matrix4 identity;
     const ShaderProgram* light_passes[] = {registry.shadow_cube_single_material_notex,
                                            registry.shadow_cube_single_material_tex};
     for (const ShaderProgram* p : light_passes) {
@@ -342,6 +342,6 @@ TEST(ShaderProgramDeathTest, UnknownOrRemovedUniformIsFatal) {
     EXPECT_FATAL(p.set_uniform_int("nosuch", 0), "Couldn't find uniform nosuch in " + handle);
     // A program without GLSL (the empty one) has no uniforms at all.
     ShaderProgram empty;
-    EXPECT_FATAL(empty.set_uniform_mat4("light_view_matrix", nullptr),
+    EXPECT_FATAL(empty.set_uniform_mat4("light_view_matrix", Matrix4()),
                  "Couldn't find uniform light_view_matrix in 0");
 }

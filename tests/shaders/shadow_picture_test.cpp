@@ -242,9 +242,9 @@ TEST(ShadowPicture, OccluderDarkensTheGroundBehindIt) {
         }
         Matrix4 camera_view_inv;
         mat_inverse(v.camera_view, camera_view_inv);
-        light->set_uniform_mat4("camera_view_matrix_inv", camera_view_inv.m);
-        light->set_uniform_mat4("light_view_matrix", v.light_view.m);
-        light->set_uniform_mat4("light_projection_matrix", v.light_projection.m);
+        light->set_uniform_mat4("camera_view_matrix_inv", camera_view_inv);
+        light->set_uniform_mat4("light_view_matrix", v.light_view);
+        light->set_uniform_mat4("light_projection_matrix", v.light_projection);
         draw_scene();
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);

@@ -159,6 +159,6 @@ void ShaderProgram::set_uniform_vec4(const char* name, float x, float y, float z
     glUniform4fARB(uniform_location(name), x, y, z, w);
 }
 
-void ShaderProgram::set_uniform_mat4(const char* name, const float* matrix) const {
-    glUniformMatrix4fvARB(uniform_location(name), 1, GL_FALSE, matrix);
+void ShaderProgram::set_uniform_mat4(const char* name, const Matrix4& matrix) const {
+    glUniformMatrix4fvARB(uniform_location(name), 1, GL_FALSE, matrix.m);
 }

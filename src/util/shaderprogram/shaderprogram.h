@@ -16,6 +16,8 @@
 
 #include <string>
 
+#include "util/matrix/matrix.h"
+
 // What `program` and the ARB names hold.
 enum ShaderKind {
     SHADER_KIND_NONE = -1,  // built without files: `use` selects the fixed function
@@ -54,8 +56,8 @@ struct ShaderProgram {
     void set_uniform_float(const char* name, float value) const;
     void set_uniform_vec3(const char* name, float x, float y, float z) const;
     void set_uniform_vec4(const char* name, float x, float y, float z, float w) const;
-    // `matrix`: 16 floats, column-major (element (r, c) at 4c + r), not transposed.
-    void set_uniform_mat4(const char* name, const float* matrix) const;
+    // Loaded as stored: column-major, not transposed.
+    void set_uniform_mat4(const char* name, const Matrix4& matrix) const;
 
 private:
     GLint uniform_location(const char* name) const;
