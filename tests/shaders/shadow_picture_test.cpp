@@ -1,6 +1,7 @@
 // Pictures of the cube-map shadow programs, run as the scene drawing runs
-// them: an ambient pass, six depth passes of one light into the faces of a
-// cube depth texture, then one additive light pass reading it. A box hangs
+// them with a scene light's own shadow map and face set-up: an ambient pass,
+// six depth passes of the light into the faces of its cube depth texture,
+// then one additive light pass reading it. A box hangs
 // over a ground plane between it and the light; the ground behind the box is
 // dark, the ground beside it and the box's own lit faces are not.
 #include <GL/glew.h>
@@ -10,6 +11,7 @@
 #include "scenes/scene/shader_registry.h"
 #include "shader_test_support.h"
 #include "support/gl_context.h"
+#include "util/light/light.h"
 #include "util/matrix/matrix.h"
 
 namespace {
@@ -59,11 +61,7 @@ void draw_scene() {
 struct ShadowView {
     Matrix4 camera_view;
     Matrix4 camera_projection;
-    Matrix4 light_view;          // translation by minus the light's position
-    Matrix4 light_projection;
-    Matrix4 face_matrices[6];    // +X, -X, +Y, -Y, +Z, -Z
-    GLuint shadow_texture = 0;
-    GLuint shadow_framebuffer = 0;
+    Light light;  // its view, face matrices, projection and cube depth map
 };
 
 void set_up_view(ShadowView& v) {
@@ -72,32 +70,17 @@ void set_up_view(ShadowView& v) {
     glLoadIdentity();
     gluPerspective(50.0, 1.0, 1.0, 30.0);
     glGetFloatv(GL_PROJECTION_MATRIX, v.camera_projection.m);
-    v.light_view[12] = -LIGHT[0];
-    v.light_view[13] = -LIGHT[1];
-    v.light_view[14] = -LIGHT[2];
-    mat_cube_projection(v.light_projection, 0.1f, 20.0f);
-    const float axes[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    const float ups[6][3] = {{0, -1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, -1, 0}};
-    for (int f = 0; f < 6; ++f)
-        mat_look_at(v.face_matrices[f], 0, 0, 0, axes[f][0], axes[f][1], axes[f][2], ups[f][0],
-                    ups[f][1], ups[f][2]);
-
-    // The cube depth texture as the lights create it.
-    glGenTextures(1, &v.shadow_texture);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, v.shadow_texture);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_WRAP_R, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_R_TO_TEXTURE);
-    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-    for (int f = 0; f < 6; ++f)
-        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, 0, GL_DEPTH_COMPONENT24, SHADOW_MAP_SIZE,
-                     SHADOW_MAP_SIZE, 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
-    glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
-    glGenFramebuffers(1, &v.shadow_framebuffer);
+    Light& light = v.light;
+    light.set_position(LIGHT[0], LIGHT[1], LIGHT[2]);
+    light.ambient = Vector4{0, 0, 0, 1};
+    light.diffuse = Vector4{1, 1, 1, 1};
+    light.specular = Vector4{0, 0, 0, 1};
+    light.shadow_near = 0.1f;
+    light.shadow_far = 20.0f;
+    mat_cube_projection(light.projection_matrix, light.shadow_near, light.shadow_far);
+    light.shadow_map_size = SHADOW_MAP_SIZE;
+    light.casts_shadows = true;
+    light.create_shadow_map();
 }
 
 void load_camera(const ShadowView& v) {
@@ -108,44 +91,25 @@ void load_camera(const ShadowView& v) {
     glLoadMatrixf(v.camera_view.m);
 }
 
-// Light 0 white, without ambient or highlights, placed through the camera's
-// view; a global ambient of 0.2.
+// The light on GL_LIGHT0 (white, without ambient or highlights), placed
+// through the camera's view; a global ambient of 0.2.
 void apply_light(const ShadowView& v) {
     load_camera(v);
-    const float white[] = {1, 1, 1, 1};
-    const float black[] = {0, 0, 0, 1};
-    const float position[] = {LIGHT[0], LIGHT[1], LIGHT[2], 1};
-    glLightfv(GL_LIGHT0, GL_AMBIENT, black);
-    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
-    glLightfv(GL_LIGHT0, GL_SPECULAR, black);
-    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    v.light.apply(0);
     const float global_ambient[] = {0.2f, 0.2f, 0.2f, 1};
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global_ambient);
 }
 
-void depth_passes(const ShadowView& v, const ShaderProgram& depth_program) {
+// The six depth passes: the light prepares each face, the drawing ends it.
+void depth_passes(ShadowView& v, const ShaderProgram& depth_program) {
     glEnable(GL_CULL_FACE);
     for (int f = 0; f < 6; ++f) {
-        glBindFramebuffer(GL_FRAMEBUFFER, v.shadow_framebuffer);
-        glDrawBuffer(GL_NONE);
-        glReadBuffer(GL_NONE);
-        glViewport(0, 0, SHADOW_MAP_SIZE, SHADOW_MAP_SIZE);
-        glCullFace(GL_FRONT);
-        glMatrixMode(GL_PROJECTION);
-        glPushMatrix();
-        glLoadMatrixf(v.light_projection.m);
-        glMatrixMode(GL_MODELVIEW);
-        glPushMatrix();
-        glLoadMatrixf(v.face_matrices[f].m);
-        glMultMatrixf(v.light_view.m);
-        glEnable(GL_POLYGON_OFFSET_FILL);
-        glPolygonOffset(1.01f, 0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT,
-                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + f, v.shadow_texture, 0);
-        glClear(GL_DEPTH_BUFFER_BIT);
+        v.light.begin_shadow_face(f);
         depth_program.use();
         draw_scene();
         glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_POLYGON_OFFSET_LINE);
+        glDisable(GL_POLYGON_OFFSET_POINT);
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDrawBuffer(GL_BACK);
         glReadBuffer(GL_BACK);
@@ -227,7 +191,7 @@ TEST(ShadowPicture, OccluderDarkensTheGroundBehindIt) {
         glEnable(GL_BLEND);
         glBlendFunc(GL_ONE, GL_ONE);
         glActiveTexture(GL_TEXTURE0);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, v.shadow_texture);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, v.light.shadow_texture);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
         const ShaderProgram* light = c.textured ? shaders.shadow_cube_single_material_tex
@@ -243,8 +207,8 @@ TEST(ShadowPicture, OccluderDarkensTheGroundBehindIt) {
         Matrix4 camera_view_inv;
         mat_inverse(v.camera_view, camera_view_inv);
         light->set_uniform_mat4("camera_view_matrix_inv", camera_view_inv);
-        light->set_uniform_mat4("light_view_matrix", v.light_view);
-        light->set_uniform_mat4("light_projection_matrix", v.light_projection);
+        light->set_uniform_mat4("light_view_matrix", v.light.get_view_matrix());
+        light->set_uniform_mat4("light_projection_matrix", v.light.get_projection_matrix());
         draw_scene();
         glDisable(GL_BLEND);
         glBindTexture(GL_TEXTURE_CUBE_MAP, 0);
@@ -265,8 +229,8 @@ TEST(ShadowPicture, OccluderDarkensTheGroundBehindIt) {
         // ground below the light.
         EXPECT_GT(grey_at(v, 0.0, 0.0, 1.5), 41 + 100);
         EXPECT_GT(grey_at(v, -3.0, -1.0, 0), 41 + 150);
-        glDeleteTextures(1, &v.shadow_texture);
-        glDeleteFramebuffers(1, &v.shadow_framebuffer);
+        glDeleteTextures(1, &v.light.shadow_texture);
+        glDeleteFramebuffers(1, &v.light.shadow_framebuffer);
     }
     glDeleteTextures(1, &white_texture);
 }
