@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "scenedraw/draw_fixtures.h"
 #include "scenemodel/scene_fixtures.h"
 #include "support/death.h"
 #include "support/gl_context.h"
@@ -51,15 +52,10 @@ Light* add_point_light(Objects3D& scene) {
     return light;
 }
 
-int modelview_depth() {
-    GLint depth = 0;
-    glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &depth);
-    return depth;
-}
 }  // namespace
 
 TEST(CameraGl, ViewportIsABandOfThePictureAspect) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     struct Case {
         int width, height;
         float aspect;
@@ -90,7 +86,7 @@ TEST(CameraGl, ViewportIsABandOfThePictureAspect) {
 }
 
 TEST(CameraGl, FieldOfViewIsDerivedOnceAndKept) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     // gluPerspective's matrix: f = cot(yfov / 2) at [5], f / aspect at [0].
     auto expect_projection = [](float yfov, float aspect, float znear, float zfar) {
         const double f = 1 / tan(yfov * M_PI / 360);
@@ -128,14 +124,14 @@ TEST(CameraGlDeathTest, SanityChecks) {
     camera.zfar = -5;
     EXPECT_FATAL(
         {
-            test_gl_context(64, 64);
+            test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
             camera.setup_projection(10, 10, 1);
         },
         "Invalid znear/zfar of 1.000000/-5.000000");
 }
 
 TEST(LightGl, PointLightFeedsItsSlotThroughTheModelview) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Objects3D scene;
     Light* light = add_point_light(scene);
     light->spot_cutoff = 40;
@@ -167,7 +163,7 @@ TEST(LightGl, PointLightFeedsItsSlotThroughTheModelview) {
 }
 
 TEST(LightGl, AmbientLightTouchesNoGlLight) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     const Vector4 marker{0.25f, 0.5f, 0.75f, 1};
     for (int k = 0; k < 8; k++) {
         glLightfv(GL_LIGHT0 + k, GL_DIFFUSE, &marker.x);
@@ -193,7 +189,7 @@ TEST(LightGl, AmbientLightTouchesNoGlLight) {
 }
 
 TEST(LightGl, ApplyLightsFeedsLightKToSlotK) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Objects3D scene;
     Light* ambient = new Light();
     ambient->type = LIGHT_AMBIENT;
@@ -222,7 +218,7 @@ TEST(LightGlDeathTest, UnknownTypeAndTooManyLights) {
 }
 
 TEST(LightGl, ShadowMapIsACubeOfDepthFaces) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Light light;
     light.shadow_map_size = 32;
     light.create_shadow_map();
@@ -254,7 +250,7 @@ TEST(LightGl, ShadowMapIsACubeOfDepthFaces) {
 }
 
 TEST(LightGl, BeginShadowFaceSetsUpOneFace) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Light light;
     light.set_position(1, 2, 3);
     light.shadow_map_size = 32;
@@ -305,18 +301,11 @@ TEST(LightGl, BeginShadowFaceSetsUpOneFace) {
     EXPECT_NEAR(below.y, 0, 1e-6);
     EXPECT_NEAR(below.z, -1, 1e-6);
 
-    // End the face as the drawing does.
-    glDisable(GL_POLYGON_OFFSET_FILL);
-    glDisable(GL_POLYGON_OFFSET_LINE);
-    glDisable(GL_POLYGON_OFFSET_POINT);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
-    glCullFace(GL_BACK);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
+    Light::end_shadow_face();
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &framebuffer);
+    EXPECT_EQ(framebuffer, 0);
+    EXPECT_EQ(modelview_depth(), depth);
+    EXPECT_FALSE(glIsEnabled(GL_POLYGON_OFFSET_FILL));
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
@@ -347,7 +336,7 @@ TEST(LightGl, ShadowProjectionFitsTheBox) {
 }
 
 TEST(LightGl, SetViewportFollowsTheWindowWidth) {
-    test_gl_context(64, 64);
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Objects3D scene, linked;
     scene.linked_scenes.push_back(&linked);
     Light* mapped = add_point_light(scene);

@@ -67,7 +67,11 @@ struct Light {
     // binds the framebuffer with that face as its depth attachment and
     // clears it, pushes and loads the light's projection and the face's view,
     // culls front faces, switches lighting off and polygon offset on. Does
-    // nothing unless casts_shadows is set and face <= 5. The drawing undoes
-    // these states at the end of the face.
+    // nothing unless casts_shadows is set and face <= 5; end_shadow_face
+    // undoes it.
     void begin_shadow_face(int face);
+    // Ends a face begun by begin_shadow_face: polygon offset off, the window
+    // framebuffer with its back buffer, back faces culled, both matrices
+    // popped (the matrix mode left at modelview).
+    static void end_shadow_face();
 };

@@ -85,3 +85,17 @@ void Light::begin_shadow_face(int face) {
                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, shadow_texture, 0);
     glClear(GL_DEPTH_BUFFER_BIT);
 }
+
+void Light::end_shadow_face() {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_POLYGON_OFFSET_LINE);
+    glDisable(GL_POLYGON_OFFSET_POINT);
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glDrawBuffer(GL_BACK);
+    glReadBuffer(GL_BACK);
+    glCullFace(GL_BACK);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

@@ -18,6 +18,7 @@
 //   objects3d_animate.cpp  - animation evaluation over the tree and skinning
 //   objects3d_lights.cpp   - all lights at once: GL lights, viewport and
 //                            shadow maps, shadow ranges fitted to the scene
+//   objects3d_draw.cpp     - drawing, unshadowed or with cube-map shadows
 #pragma once
 
 #include <memory>
@@ -87,6 +88,18 @@ struct Controller {
     std::vector<int> joint_animations;
     std::vector<float> joint_animation_times;
 };
+
+// What a pass of draw_node draws, and with which of the seven programs.
+enum DrawMode {
+    DRAW_NORMAL = 0,   // unshadowed: all lights at once
+    DRAW_AMBIENT = 1,  // first pass of a shadowed draw
+    DRAW_DEPTH = 2,    // one cube face of one light's shadow map
+    DRAW_LIGHT = 3,    // additive pass of one light, reading its shadow map
+};
+
+// A material's diffuse alpha below this makes its objects transparent: drawn
+// without depth writes, and casting no shadow.
+const float TRANSPARENT_ALPHA = 0.99f;
 
 struct Objects3D {
     std::vector<std::unique_ptr<Camera>> cameras;
@@ -181,7 +194,34 @@ struct Objects3D {
     // linearly. A light at the centre gets an infinite linear attenuation.
     void fit_lights_to_scene();
 
+    // --- Drawing (objects3d_draw.cpp); OpenGL.
+
+    // Draws this scene and then its linked scenes (each with its own records,
+    // cameras, lights and programs) through camera cur_cam and the stored
+    // viewport. Unshadowed: one pass lit by all lights; with no usable camera
+    // or viewport the current projection and modelview are used as they
+    // are. Shadowed: an ambient pass, then per non-ambient light six depth
+    // passes into its cube map and one additive light pass (fatal without a
+    // camera); the depth function stays less-or-equal and face culling on.
+    void draw(bool with_shadows);
+    // Draws a node's subtree: its children first, then its own objects, each
+    // through the program of the mode (a DrawMode) and its textured flag,
+    // front faces clockwise where an odd number of mirrored nodes lead to
+    // it. `light` indexes this scene's lights in the depth and light modes.
+    void draw_node(Node* node, bool inherited_mirrored, int mode, int light);
+    // Draws one object with its material from its GL buffers, creating them
+    // on the first draw; a hidden object changes no GL state.
+    void draw_object(int index);
+    // The slot used for an object in a mode; null = fixed-function pipeline.
+    // A textured object never falls back to an untextured slot.
+    ShaderProgram* program_for(int mode, bool textured) const;
+
   private:
+    void draw_scenes(int mode, int light);
+    void draw_subtree(Node& node, bool inherited_mirrored, int mode, int light, size_t depth);
+    void set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light);
+    Camera& current_camera();
+    const Material& object_material(const GeomObject& obj) const;
     void mult_parent_chain(int node_index, Matrix4& m, size_t depth);
     void animate_subtree(Node& node, float time, size_t depth);
     Node* find_node_depth_first(Node& node, const char* node_id, size_t depth);

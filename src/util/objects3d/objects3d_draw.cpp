@@ -1,0 +1,239 @@
+// Drawing a scene with OpenGL: one pass lit by all lights, or an ambient
+// pass followed, for every non-ambient light, by six depth passes into the
+// light's cube shadow map and one additive pass that reads it. The node tree
+// is walked children first; each object is drawn from its vertex and index
+// buffers through the program its scene holds for the pass.
+#include <GL/glew.h>
+
+#include <cstdint>
+
+#include "util/objects3d/objects3d.h"
+#include "util/objects3d/record_index.h"
+#include "util/shaderprogram/shaderprogram.h"
+#include "util/texture/texture.h"
+#include "util/util/fatal.h"
+
+namespace {
+void select_fixed_function() {
+    glDisable(GL_FRAGMENT_PROGRAM_ARB);
+    glDisable(GL_VERTEX_PROGRAM_ARB);
+    glUseProgramObjectARB(0);
+}
+
+// A material colour plus the material's color_add, as GL takes it.
+void set_material_colour(GLenum which, const Vector4& colour, const Vector4& add) {
+    const float sum[4] = {colour.x + add.x, colour.y + add.y, colour.z + add.z,
+                          colour.w + add.w};
+    glMaterialfv(GL_FRONT_AND_BACK, which, sum);
+}
+}  // namespace
+
+ShaderProgram* Objects3D::program_for(int mode, bool textured) const {
+    switch (mode) {
+    case DRAW_NORMAL: return textured ? normal_tex_program : normal_program;
+    case DRAW_AMBIENT: return textured ? ambient_tex_program : ambient_program;
+    case DRAW_DEPTH: return depth_program;
+    case DRAW_LIGHT: return textured ? light_tex_program : light_program;
+    default: FATAL("Unsupported draw mode %i", mode);
+    }
+}
+
+Camera& Objects3D::current_camera() {
+    if (cur_cam < 0 || (size_t)cur_cam >= cameras.size())
+        FATAL("cur_cam %i out of range for %i cameras!", cur_cam, (int)cameras.size());
+    return *cameras[cur_cam];
+}
+
+const Material& Objects3D::object_material(const GeomObject& obj) const {
+    CHECK_RECORD_INDEX(obj.material_index, materials.size(), "Material index", "object", obj.id,
+                       "materials");
+    return *materials[obj.material_index];
+}
+
+void Objects3D::draw_scenes(int mode, int light) {
+    FATAL_IF_NULL(master_node);
+    draw_node(master_node, master_node->mirrored, mode, light);
+    for (Objects3D* linked : linked_scenes) {
+        FATAL_IF_NULL(linked->master_node);
+        linked->draw_node(linked->master_node, linked->master_node->mirrored, mode, light);
+    }
+}
+
+void Objects3D::draw(bool with_shadows) {
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    if (!with_shadows) {
+        // During loading there is no camera or viewport yet: the draw then
+        // only creates the buffers, through whatever projection is current.
+        if (cur_cam >= 0 && (size_t)cur_cam < cameras.size() && viewport_width > 0 &&
+            viewport_height > 0)
+            cameras[cur_cam]->setup_projection(viewport_width, viewport_height, viewport_aspect);
+        apply_lights();
+        draw_scenes(DRAW_NORMAL, 0);
+        glMatrixMode(GL_MODELVIEW);
+        glPopMatrix();
+        return;
+    }
+
+    glDepthFunc(GL_LEQUAL);
+    if (cameras.empty()) FATAL("No camera defined! Needed for shadows");
+    Camera& camera = current_camera();
+    camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
+
+    glDisable(GL_CULL_FACE);
+    draw_scenes(DRAW_AMBIENT, 0);
+
+    for (size_t i = 0; i < lights.size(); i++) {
+        Light& light = *lights[i];
+        if (light.type == LIGHT_AMBIENT) continue;
+        light.casts_shadows = true;
+        light.create_shadow_map();
+        // The light of the pass is always GL light 0, placed through the
+        // camera's view that setup_projection loaded.
+        light.apply(0);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_FRONT);
+        for (int face = 0; face < 6; face++) {
+            light.begin_shadow_face(face);
+            draw_scenes(DRAW_DEPTH, (int)i);
+            Light::end_shadow_face();
+        }
+        camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
+
+        // Additive light pass; unit 0 holds the shadow cube map.
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        draw_scenes(DRAW_LIGHT, (int)i);
+        glDisable(GL_BLEND);
+        glDisable(GL_TEXTURE_CUBE_MAP);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void Objects3D::draw_node(Node* node, bool inherited_mirrored, int mode, int light) {
+    FATAL_IF_NULL(node);
+    program_for(mode, false);  // an unsupported mode is fatal whatever the node holds
+    draw_subtree(*node, inherited_mirrored, mode, light, 0);
+}
+
+void Objects3D::set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light) {
+    CHECK_RECORD_INDEX(light, lights.size(), "Light index", "scene", file_name, "lights");
+    program.set_uniform_int("shadow", 0);
+    if (textured) program.set_uniform_int("texture", 1);
+    const Matrix4 camera_view_inv = current_camera().get_view_matrix_inverse();
+    const Matrix4 light_view = lights[light]->get_view_matrix();
+    const Matrix4 light_projection = lights[light]->get_projection_matrix();
+    program.set_uniform_mat4("camera_view_matrix_inv", camera_view_inv);
+    program.set_uniform_mat4("light_view_matrix", light_view);
+    program.set_uniform_mat4("light_projection_matrix", light_projection);
+}
+
+void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int light,
+                             size_t depth) {
+    check_tree_depth(node, depth);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(node.matrix.m);
+    const bool mirrored = node.mirrored != inherited_mirrored;
+    if (node.enabled)
+        for (size_t k = 0; k < node.children.size(); k++)
+            draw_subtree(child_node(node, k), mirrored, mode, light, depth + 1);
+    // Set after the children, so each node's objects get their own winding.
+    glFrontFace(mirrored ? GL_CW : GL_CCW);
+    if (node.visible && node.enabled) {
+        for (int index : node.objects) {
+            CHECK_RECORD_INDEX(index, geom_objects.size(), "Object index", "node", node.id,
+                               "objects");
+            const GeomObject& obj = *geom_objects[index];
+            const ShaderProgram* program = program_for(mode, obj.textured);
+            if (program) program->use();
+            else select_fixed_function();
+            const bool transparent = object_material(obj).diffuse.w < TRANSPARENT_ALPHA;
+            if (mode == DRAW_DEPTH && transparent) continue;  // casts no shadow
+            if (mode == DRAW_LIGHT && program) set_light_pass_uniforms(*program, obj.textured, light);
+            glDepthMask(transparent ? GL_FALSE : GL_TRUE);
+            draw_object(index);
+            glDepthMask(GL_TRUE);
+        }
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}
+
+void Objects3D::draw_object(int index) {
+    CHECK_RECORD_INDEX(index, geom_objects.size(), "Object index", "scene", file_name,
+                       "geom_objects");
+    GeomObject* object = geom_objects[index].get();
+    if (!object->visible) return;
+    const Material& material = object_material(*object);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glMultMatrixf(object->transform.m);
+
+    if (object->vertex_buffer == 0 || object->index_buffer == 0) {
+        if (!object->create_buffers()) FATAL("Failed to create VBOs!");
+    }
+    if (!object->update_clip()) FATAL("Failed to update VBOs!");
+
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_COLOR_MATERIAL);
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, material.shininess);
+    set_material_colour(GL_AMBIENT, material.ambient, material.color_add);
+    set_material_colour(GL_DIFFUSE, material.diffuse, material.color_add);
+    set_material_colour(GL_SPECULAR, material.specular, material.color_add);
+    set_material_colour(GL_EMISSION, material.emission, material.color_add);
+
+    if (object->textured) {
+        // An object can be marked textured by name after loading; without a
+        // texture there would be nothing to bind.
+        if (!material.texture)
+            FATAL("Object %s is textured but its material %s has no texture",
+                  object->id.c_str(), material.id.c_str());
+        // In the light pass unit 0 holds the shadow cube map.
+        const bool cube_map = glIsEnabled(GL_TEXTURE_CUBE_MAP);
+        glEnable(GL_TEXTURE_2D);
+        material.texture->bind(cube_map ? 1 : 0);
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+
+    FATAL_ASSERT(object->mesh_id >= 0);
+    FATAL_IF_NULL(object->mesh_ptr);
+    const Mesh& mesh = *object->mesh_ptr;
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, object->vertex_buffer);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, object->index_buffer);
+    const bool has_vertices = !object->buffer_vertices.empty();
+    const bool has_normals = !object->buffer_normals.empty();
+    const bool has_texcoords = !object->buffer_texcoords.empty();
+    if (has_vertices) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(mesh.vertices_stride, GL_FLOAT, 0, nullptr);
+    }
+    if (has_normals) {
+        glEnableClientState(GL_NORMAL_ARRAY);
+        glNormalPointer(GL_FLOAT, 0, (const void*)(uintptr_t)object->vertices_bytes);
+    }
+    if (has_texcoords) {
+        glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        glTexCoordPointer(mesh.texcoords_stride, GL_FLOAT, 0,
+                          (const void*)(uintptr_t)(object->vertices_bytes + object->normals_bytes));
+    }
+    // The index buffer already starts after the corners skipped from below.
+    glDrawElements(GL_TRIANGLES, object->draw_index_count(), GL_UNSIGNED_INT, nullptr);
+    if (has_texcoords) glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (has_normals) glDisableClientState(GL_NORMAL_ARRAY);
+    if (has_vertices) glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
+    glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    if (object->textured) {
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

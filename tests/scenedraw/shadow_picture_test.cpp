@@ -1,0 +1,136 @@
+// Pictures of a scene built in code (a ground plane, two boxes, one point
+// light) drawn through the registry's programs as the model scenes hand them
+// over: with shadows the ground behind the tall box is dark and everything
+// else is lit; unshadowed the same ground is lit. The pictures are saved
+// beside the build's demo folder for a look.
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "scenedraw/draw_fixtures.h"
+#include "support/gl_context.h"
+
+namespace {
+const int WIDTH = DRAW_TEST_WIDTH, HEIGHT = DRAW_TEST_HEIGHT;
+
+struct ShadowScene {
+    Objects3D scene;
+    std::unique_ptr<Texture> green;
+    Light* light = nullptr;
+
+    // Ground grey (material 0), tall box red (1) at the origin, small box
+    // textured green (2) off to the side, light up and to the left.
+    ShadowScene() {
+        draw_test_setup();
+        add_plain_material(scene, "ground", 0.8f, 0.8f, 0.8f);
+        add_plain_material(scene, "red", 0.9f, 0.2f, 0.1f);
+        Material* white = add_plain_material(scene, "textured", 1, 1, 1);
+        green = solid_texture(40, 220, 60);
+        white->texture = green.get();
+        add_ground(scene, "ground", 6, 0);
+        add_box(scene, "tall", 0, 0, 0.75f, 0.75f, 0.75f, 0.75f, 1);
+        GeomObject* small = add_box(scene, "small", 2.5f, 2.5f, 0.5f, 0.5f, 0.5f, 0.5f, 2);
+        small->textured = true;
+        light = new Light();
+        light->id = "lamp";
+        light->set_position(-4, -1, 5);
+        light->diffuse = Vector4{1, 1, 1, 1};
+        light->shadow_map_size = 512;
+        light->fit_shadow_to_box(Vector4{-6, -6, 0, 1}, Vector4{6, 6, 2, 1});
+        scene.lights.emplace_back(light);
+        Camera* camera = new Camera();
+        camera->look_at(0, -9, 8, 1, 0, 0, 0, 0);
+        camera->znear = 0.5f;
+        camera->zfar = 50;
+        scene.cameras.emplace_back(camera);
+        scene.cur_cam = 0;
+        hand_model_programs(scene, test_registry());
+        scene.set_viewport(WIDTH, HEIGHT, (float)WIDTH / HEIGHT);
+    }
+};
+
+TestPixel pixel_at(const Objects3D& scene, float x, float y, float z) {
+    int wx = 0, wy = 0;
+    window_position(*scene.cameras[0], x, y, z, &wx, &wy);
+    return test_read_pixel(wx, wy);
+}
+
+// Ground pixels must be grey: the three channels close together (a garbage
+// colour of the renderer shows as channels at 0 or 255).
+void expect_grey(const TestPixel& p) {
+    EXPECT_NEAR(p.r, p.g, 6);
+    EXPECT_NEAR(p.g, p.b, 6);
+}
+
+// The boxes' tops are lit in their own colours (the green one through its
+// texture), not shadowed by themselves.
+void expect_boxes_lit(const Objects3D& scene) {
+    const TestPixel red_top = pixel_at(scene, 0, 0, 1.5f);
+    EXPECT_GT(red_top.r, 150);
+    EXPECT_LT(red_top.g, red_top.r / 2);
+    const TestPixel green_top = pixel_at(scene, 2.5f, 2.5f, 1);
+    EXPECT_GT(green_top.g, 120);
+    EXPECT_LT(green_top.r, green_top.g / 2);
+}
+
+// Draws the scene into a cleared window and saves the picture beside the
+// demo folder.
+void draw_and_save(Objects3D& scene, bool with_shadows, const char* name) {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.draw(with_shadows);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    save_window_png(std::string(PLUVOS_DEMO_DIR) + "/../" + name, WIDTH, HEIGHT);
+}
+}  // namespace
+
+TEST(ShadowPicture, ShadowedDrawDarkensTheGroundBehindTheBox) {
+    ShadowScene s;
+    draw_and_save(s.scene, true, "scenedraw_shadowed.png");
+
+    EXPECT_TRUE(s.light->casts_shadows);
+    EXPECT_NE(s.light->shadow_texture, 0u);
+    // (1.2, 0.3) sees the light only through the tall box; (1.2, -2.5) and
+    // (-3, 2) see it freely.
+    const TestPixel shadowed = pixel_at(s.scene, 1.2f, 0.3f, 0);
+    const TestPixel lit = pixel_at(s.scene, 1.2f, -2.5f, 0);
+    const TestPixel lit_far = pixel_at(s.scene, -3, 2, 0);
+    expect_grey(shadowed);
+    expect_grey(lit);
+    expect_grey(lit_far);
+    // Shadowed: the ambient pass alone, 0.2 x 0.8 of full scale.
+    EXPECT_NEAR(shadowed.g, 41, 8);
+    EXPECT_GT(lit.g, shadowed.g + 80);
+    EXPECT_GT(lit_far.g, shadowed.g + 80);
+    expect_boxes_lit(s.scene);
+    // The depth function stays less-or-equal and face culling on.
+    GLint depth_func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &depth_func);
+    EXPECT_EQ(depth_func, GL_LEQUAL);
+    EXPECT_TRUE(glIsEnabled(GL_CULL_FACE));
+}
+
+TEST(ShadowPicture, UnshadowedDrawLightsTheSameGround) {
+    ShadowScene s;
+    draw_and_save(s.scene, false, "scenedraw_unshadowed.png");
+
+    EXPECT_FALSE(s.light->casts_shadows);
+    EXPECT_EQ(s.light->shadow_texture, 0u);
+    const TestPixel behind = pixel_at(s.scene, 1.2f, 0.3f, 0);
+    const TestPixel lit = pixel_at(s.scene, 1.2f, -2.5f, 0);
+    expect_grey(behind);
+    expect_grey(lit);
+    EXPECT_GT(behind.g, 41 + 80);
+    EXPECT_NEAR(behind.g, lit.g, 40);
+    expect_boxes_lit(s.scene);
+}
+
+TEST(ShadowPicture, TransparentBoxCastsNoShadow) {
+    ShadowScene s;
+    s.scene.materials[1]->diffuse.w = 0.98f;
+    s.scene.draw(true);
+    ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    const TestPixel behind = pixel_at(s.scene, 1.2f, 0.3f, 0);
+    EXPECT_GT(behind.g, 41 + 80);
+}
