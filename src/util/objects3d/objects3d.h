@@ -19,6 +19,7 @@
 //   objects3d_lights.cpp   - all lights at once: GL lights, viewport and
 //                            shadow maps, shadow ranges fitted to the scene
 //   objects3d_draw.cpp     - drawing, unshadowed or with cube-map shadows
+//   objects3d_inspect.cpp  - markers drawn for inspection (bounds, lights)
 #pragma once
 
 #include <memory>
@@ -88,6 +89,13 @@ struct Controller {
     std::vector<int> joint_animations;
     std::vector<float> joint_animation_times;
 };
+
+// Shared by every Objects3D: the radius of the light markers of draw_lights,
+// negative until the first call fixes it.
+struct LightMarkerState {
+    float sphere_radius = -1;
+};
+extern LightMarkerState light_marker_state;
 
 // What a pass of draw_node draws, and with which of the seven programs.
 enum DrawMode {
@@ -193,6 +201,16 @@ struct Objects3D {
     // near 0.001·d, far 2·d) and attenuation 1/(10·distance to its centre)
     // linearly. A light at the centre gets an infinite linear attenuation.
     void fit_lights_to_scene();
+
+    // --- Inspection (objects3d_inspect.cpp); OpenGL, through the current
+    // camera and the stored viewport.
+
+    // A small sphere in the light's diffuse colour at every non-ambient
+    // light. The radius is 0.005 of the node's size at the first call of any
+    // scene (light_marker_state) and kept from then on.
+    void draw_lights(const char* node_id);
+    // The node's bounds (the whole scene when null) as a translucent box.
+    void draw_bounds(const char* node_id);
 
     // --- Drawing (objects3d_draw.cpp); OpenGL.
 
