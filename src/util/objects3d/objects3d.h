@@ -14,6 +14,7 @@
 // met.
 //
 // The operations are split by concern:
+//   objects3d_load.cpp     - loading a scene file in each data mode
 //   objects3d_queries.cpp  - node matrices, bounds, visibility, material edits
 //   objects3d_animate.cpp  - animation evaluation over the tree and skinning
 //   objects3d_lights.cpp   - all lights at once: GL lights, viewport and
@@ -136,6 +137,17 @@ struct Objects3D {
     int viewport_height = -1;
     float viewport_aspect = -1;
     std::vector<Objects3D*> linked_scenes;  // drawn into the same view; not owned
+
+    // --- Loading (objects3d_load.cpp). Needs a GL context.
+
+    // Loads a scene file whose path ends in ".dae" (in any case): in read
+    // mode from the scene's entries in the data file, otherwise from the
+    // COLLADA file (in write mode the entries are then stored); creates the
+    // materials' textures, animates to time 0, draws once without shadows
+    // (creating every drawn object's buffers), fits the lights to the scene
+    // and selects camera 0. Another ending loads nothing and gives false.
+    // file_name becomes the path either way. Failures are fatal.
+    bool load(const char* path);
 
     // --- Animation and skinning (objects3d_animate.cpp). Times are in the
     // units of the file's key times.

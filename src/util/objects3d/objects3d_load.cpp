@@ -1,0 +1,74 @@
+// Objects3D::load: the whole road of a scene file into a drawable scene, in
+// each data mode, and the textures its materials name.
+#include <strings.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "util/data/datafile.h"
+#include "util/objects3d/dae_loader.h"
+#include "util/objects3d/internal_format.h"
+#include "util/objects3d/objects3d.h"
+#include "util/texture/texture.h"
+#include "util/util/fatal.h"
+
+namespace {
+
+// The textures made for scene materials. Materials only point at them; they
+// stay alive until the process ends, as the scenes do.
+struct SceneTextureStore {
+    std::vector<std::unique_ptr<Texture>> textures;
+};
+
+SceneTextureStore& scene_textures() {
+    static SceneTextureStore store;
+    return store;
+}
+
+// A texture loaded from `path` (through the data access layer, so write mode
+// collects the image too) with mipmaps, linear filtering and repeat wrapping.
+Texture* load_scene_texture(const std::string& path) {
+    std::unique_ptr<Texture> texture(new Texture());
+    if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR))
+        FATAL("Failed to load texture %s\n", path.c_str());
+    scene_textures().textures.push_back(std::move(texture));
+    return scene_textures().textures.back().get();
+}
+
+}  // namespace
+
+bool Objects3D::load(const char* path) {
+    FATAL_IF_NULL(path);
+    file_name = path;
+    const size_t length = strlen(path);
+    if (length < 4 || strcasecmp(path + length - 4, ".dae") != 0) return false;
+
+    if (data_mode == DATA_READ) {
+        read_internal(*this, path);
+        for (const std::unique_ptr<Material>& material : materials)
+            if (!material->diff_tex_fname.empty())
+                material->texture = load_scene_texture(material->diff_tex_fname);
+    } else {
+        ColladaScene scene;
+        load_collada(path, std::unique_ptr<Node>(new Node()), scene);
+        // Every texture an effect names is loaded (so a missing one is fatal
+        // in every slot); only a diffuse one goes to the effect's materials.
+        for (const ColladaTexture& named : scene.textures) {
+            Texture* texture = load_scene_texture(named.path);
+            if (!named.diffuse) continue;
+            for (const std::unique_ptr<Material>& material : scene.materials)
+                if (material->fx == named.effect_id) material->texture = texture;
+        }
+        adopt_collada_scene(scene, *this);
+        // Stored before the first animate, exactly as the loader made it.
+        if (data_mode == DATA_WRITE) write_internal(*this, path);
+    }
+
+    animate(0);
+    // One draw without shadows creates the GPU buffers of every object drawn.
+    draw(false);
+    if (!lights.empty()) fit_lights_to_scene();
+    if (!cameras.empty()) cur_cam = 0;
+    return true;
+}
