@@ -24,10 +24,11 @@ struct SceneFolder {
         dir = mkdtemp(dir_template);
         path = dir + "/" + name;
         EXPECT_EQ(system(("cp '" + collada_fixture(fixture) + "' '" + path + "'").c_str()), 0);
-        if (images)
+        if (images) {
             EXPECT_EQ(system(("convert -size 4x4 xc:'#804020' '" + dir + "/wood.png' && convert -size 2x2 "
-                              "xc:gray '" + dir + "/metal.tga'").c_str()),
+                              "xc:'#7080a0' -type TrueColor '" + dir + "/metal.tga'").c_str()),
                       0);
+        }
     }
     ~SceneFolder() { EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0); }
     std::string dir, path;
