@@ -1,0 +1,216 @@
+// Command-line parsing and its application through the setup dialog model.
+#include "main/command_line.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool parse_int(const char* text, int min, int max, int* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = strtol(text, &end, 10);
+    if (errno || *end || v < min || v > max) return false;
+    *out = static_cast<int>(v);
+    return true;
+}
+
+bool parse_beat(const char* text, float* out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    errno = 0;
+    double v = strtod(text, &end);
+    if (errno || *end || !std::isfinite(v) || v < -1e6 || v > 1e6) return false;
+    *out = static_cast<float>(v);
+    return true;
+}
+
+bool parse_resolution(const char* text) {
+    const char* x = strchr(text, 'x');
+    if (!x) return false;
+    int w = 0, h = 0;
+    std::string before(text, x - text);
+    return parse_int(before.c_str(), 1, 16384, &w) && parse_int(x + 1, 1, 16384, &h);
+}
+
+}  // namespace
+
+void print_usage(FILE* out) {
+    fprintf(out,
+            "usage: pluvos [options]\n"
+            "\n"
+            "Without setup options the setup dialog is shown; any setup option skips it\n"
+            "and the options not given keep the dialog's initial selections.\n"
+            "\n"
+            "setup:\n"
+            "  --resolution WxH             window or screen size in pixels\n"
+            "  --aa none|2x|4x|8x|16x       multisample anti-aliasing\n"
+            "  --aspect 4:3|16:9|16:10      picture aspect ratio (letterboxed)\n"
+            "  --fullscreen, --windowed     fullscreen mode or a resizable window\n"
+            "  --vsync, --no-vsync          wait for the vertical retrace\n"
+            "  --batch                      no dialog, all initial selections\n"
+            "data:\n"
+            "  --loose                      read loose files under data/ instead of data.ztl\n"
+            "  --pack                       read loose files, write data.ztl, then run\n"
+            "  --pack-only                  write data.ztl and exit\n"
+            "output:\n"
+            "  --shot BEAT=FILE.png         render the frame at BEAT into FILE.png (repeatable)\n"
+            "  --capture FILE               render every frame offline into a video (or PNGs + WAV)\n"
+            "  --fps N                      capture frame rate (default 60)\n"
+            "  --from BEAT                  start at BEAT (capture, or a real-time run)\n"
+            "  --to BEAT                    end a capture at BEAT\n"
+            "  --audio-offset MS            shift the picture clock against the sound\n"
+            "other:\n"
+            "  --help                       this text\n"
+            "  --version                    the program's version\n");
+}
+
+bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* error) {
+    *out = CommandLine();
+    for (int i = 1; i < argc; ++i) {
+        const char* arg = argv[i];
+        // Options with a value take it from the next argument.
+        auto value = [&](const char** v) {
+            if (i + 1 >= argc) {
+                *error = std::string("missing value for ") + arg;
+                return false;
+            }
+            *v = argv[++i];
+            return true;
+        };
+        const char* v = nullptr;
+        if (!strcmp(arg, "--resolution")) {
+            if (!value(&v)) return false;
+            if (!parse_resolution(v)) {
+                *error = std::string("malformed resolution '") + v + "' (expected WxH)";
+                return false;
+            }
+            out->resolution = v;
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--aa")) {
+            if (!value(&v)) return false;
+            if (!strcmp(v, "none")) {
+                out->aa = "None";
+            } else if (!strcmp(v, "2x") || !strcmp(v, "4x") || !strcmp(v, "8x") ||
+                       !strcmp(v, "16x")) {
+                out->aa = v;
+            } else {
+                *error = std::string("unknown anti-aliasing '") + v + "'";
+                return false;
+            }
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--aspect")) {
+            if (!value(&v)) return false;
+            if (strcmp(v, "4:3") && strcmp(v, "16:9") && strcmp(v, "16:10")) {
+                *error = std::string("unknown aspect ratio '") + v + "'";
+                return false;
+            }
+            out->aspect = v;
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--fullscreen") || !strcmp(arg, "--windowed")) {
+            out->fullscreen = !strcmp(arg, "--fullscreen");
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--vsync") || !strcmp(arg, "--no-vsync")) {
+            out->vsync = !strcmp(arg, "--vsync");
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--batch")) {
+            out->setup_given = true;
+        } else if (!strcmp(arg, "--loose")) {
+            out->data = DATA_OPTION_LOOSE;
+        } else if (!strcmp(arg, "--pack")) {
+            out->data = DATA_OPTION_PACK;
+        } else if (!strcmp(arg, "--pack-only")) {
+            out->data = DATA_OPTION_PACK_ONLY;
+        } else if (!strcmp(arg, "--shot")) {
+            if (!value(&v)) return false;
+            const char* eq = strchr(v, '=');
+            ShotRequest shot;
+            if (!eq || !eq[1] || !parse_beat(std::string(v, eq - v).c_str(), &shot.beat)) {
+                *error = std::string("malformed shot '") + v + "' (expected BEAT=FILE.png)";
+                return false;
+            }
+            shot.file = eq + 1;
+            out->shots.push_back(shot);
+        } else if (!strcmp(arg, "--capture")) {
+            if (!value(&v)) return false;
+            if (!*v) {
+                *error = "empty capture file name";
+                return false;
+            }
+            out->capture = v;
+        } else if (!strcmp(arg, "--fps")) {
+            if (!value(&v)) return false;
+            if (!parse_int(v, 1, 1000, &out->fps)) {
+                *error = std::string("malformed frame rate '") + v + "'";
+                return false;
+            }
+        } else if (!strcmp(arg, "--from")) {
+            if (!value(&v)) return false;
+            if (!parse_beat(v, &out->from_beat)) {
+                *error = std::string("malformed beat '") + v + "'";
+                return false;
+            }
+            out->from_given = true;
+        } else if (!strcmp(arg, "--to")) {
+            if (!value(&v)) return false;
+            if (!parse_beat(v, &out->to_beat)) {
+                *error = std::string("malformed beat '") + v + "'";
+                return false;
+            }
+            out->to_given = true;
+        } else if (!strcmp(arg, "--audio-offset")) {
+            if (!value(&v)) return false;
+            if (!parse_int(v, -10000, 10000, &out->audio_offset_ms)) {
+                *error = std::string("malformed audio offset '") + v + "'";
+                return false;
+            }
+        } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
+            out->help = true;
+        } else if (!strcmp(arg, "--version")) {
+            out->version = true;
+        } else {
+            *error = std::string("unknown option '") + arg + "'";
+            return false;
+        }
+    }
+    if (out->to_given && out->capture.empty()) {
+        *error = "--to only applies to --capture";
+        return false;
+    }
+    if (!out->capture.empty() && !out->shots.empty()) {
+        *error = "--shot and --capture cannot be combined";
+        return false;
+    }
+    return true;
+}
+
+bool command_line_skips_dialog(const CommandLine& cl) {
+    return cl.setup_given || cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() ||
+           !cl.capture.empty();
+}
+
+void apply_command_line(const CommandLine& cl, SetupDialog* dialog, VideoSettings* settings) {
+    if (!cl.resolution.empty()) {
+        dialog->resolution_selected = setup_dialog_select_text(&dialog->resolutions, cl.resolution);
+        setup_dialog_command(dialog, settings, SETUP_ID_RESOLUTION, SETUP_NOTIFY_SELECTION_ACCEPTED);
+    }
+    if (!cl.aa.empty()) {
+        dialog->aa_selected = setup_dialog_select_text(&dialog->aa_modes, cl.aa);
+        setup_dialog_command(dialog, settings, SETUP_ID_AA, SETUP_NOTIFY_SELECTION_ACCEPTED);
+    }
+    if (!cl.aspect.empty()) {
+        dialog->aspect_selected = setup_dialog_select_text(&dialog->aspects, cl.aspect);
+        setup_dialog_command(dialog, settings, SETUP_ID_ASPECT, SETUP_NOTIFY_SELECTION_ACCEPTED);
+    }
+    if (cl.fullscreen >= 0) {
+        dialog->fullscreen_checked = cl.fullscreen == 1;
+        setup_dialog_command(dialog, settings, SETUP_ID_FULLSCREEN, 0);
+    }
+    if (cl.vsync >= 0) {
+        dialog->vsync_checked = cl.vsync == 1;
+        setup_dialog_command(dialog, settings, SETUP_ID_VSYNC, 0);
+    }
+}

@@ -1,0 +1,55 @@
+// The command line: setup options (the dialog's equivalent), data mode and
+// output options. Parsing is separate from applying so both are testable.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "main/setup_dialog.h"
+
+enum DataModeOption { DATA_OPTION_READ, DATA_OPTION_LOOSE, DATA_OPTION_PACK, DATA_OPTION_PACK_ONLY };
+
+struct ShotRequest {
+    float beat;
+    std::string file;  // PNG file to write
+};
+
+struct CommandLine {
+    // Setup options; empty strings and -1 mean "not given".
+    bool setup_given = false;  // any setup option skips the dialog
+    std::string resolution;    // "WxH"
+    std::string aa;            // dialog list text: "None", "2x", "4x", "8x", "16x"
+    std::string aspect;        // "4:3", "16:9", "16:10"
+    int fullscreen = -1;       // 0 windowed, 1 fullscreen
+    int vsync = -1;
+
+    DataModeOption data = DATA_OPTION_READ;
+
+    std::vector<ShotRequest> shots;
+    std::string capture;       // output file of an offline capture
+    int fps = 60;
+    bool from_given = false;
+    float from_beat = 0.0f;
+    bool to_given = false;
+    float to_beat = 0.0f;
+    int audio_offset_ms = 0;   // picture clock shift against the sound
+
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv. On a malformed or unknown option returns false with a one-line
+// reason in `error`.
+bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* error);
+
+void print_usage(FILE* out);
+
+// Whether the run must not ask the viewer anything: setup options were given,
+// or the run only packs, shoots or captures.
+bool command_line_skips_dialog(const CommandLine& cl);
+
+// Applies the given setup options to an initialised dialog model as if the
+// viewer had chosen them, then accepts it. The options not given keep the
+// dialog's initial selections.
+void apply_command_line(const CommandLine& cl, SetupDialog* dialog, VideoSettings* settings);
