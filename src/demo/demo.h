@@ -1,0 +1,55 @@
+// The demo driver: owns the timeline and the shared resources, and runs the
+// main loop in which the music's position picks the scenes of each frame.
+//
+// Calling order: constructor (loads everything behind the loading screen),
+// resize with the chosen window size, start, run, destruction. The shared
+// resources live until the process ends; the scenes are released and
+// destroyed by the destructor, in timeline order.
+#pragma once
+
+#include <vector>
+
+class FTBufferFont;
+class Music;
+class Fbo;
+class AsciiEngine;
+class Scene;
+struct ShaderRegistry;
+
+class Demo {
+public:
+    // aspect_ratio: the picture's aspect (a single-precision quotient).
+    explicit Demo(float aspect_ratio);
+    ~Demo();
+    Demo(const Demo&) = delete;
+    Demo& operator=(const Demo&) = delete;
+
+    // New window size in pixels; the render target and the ASCII engine
+    // follow it at once, the scenes in their next frame.
+    void resize(int width, int height);
+    // Fades the loading screen out, starts the music and waits for beat 0.
+    void start();
+    // Handles window events and renders frames until Esc, a window close or
+    // the end of the music.
+    void run();
+    // One frame: the quit request at the end of the music, clear, the active
+    // scenes, buffer swap.
+    void render_frame();
+    // One frame without the swap: what offline rendering captures.
+    void draw_frame();
+
+    std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
+    int width = 0;
+    int height = 0;
+    float aspect_ratio;
+    FTBufferFont* font = nullptr;             // shared resources, never freed
+    Music* music = nullptr;
+    ShaderRegistry* shaders = nullptr;
+    Fbo* render_target = nullptr;
+    AsciiEngine* ascii_engine = nullptr;
+
+private:
+    // Creates the shared resources and the timeline's scenes.
+    void assemble();
+    void add_scene(Scene* scene, float start_beat, float end_beat);
+};

@@ -1,0 +1,21 @@
+// The production's assembly: the shared resources, in their order of
+// creation, and the timeline of scenes.
+#include <FTGL/ftgl.h>
+
+#include "demo/demo.h"
+#include "scenes/scene/shader_registry.h"
+#include "util/ascii/asciiengine.h"
+#include "util/fbo/fbo.h"
+#include "util/music/music.h"
+#include "util/util/font.h"
+
+void Demo::assemble() {
+    font = create_font();
+    font->FaceSize(48, 72);
+    font->CharMap(ft_encoding_unicode);
+    shaders = new ShaderRegistry();
+    render_target = new Fbo(512, 512);
+    ascii_engine = new AsciiEngine();
+    music = new Music();
+    // The scenes of the timeline are added here, in timeline order.
+}
