@@ -1,2 +1,161 @@
-// Process entry: placeholder until the start-up sequence lands.
-int main() { return 0; }
+// Process entry: the command line, the setup dialog, the OpenGL window, the
+// loading of every asset, the demo, and the tear-down in a fixed order.
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "demo/demo.h"
+#include "demo/offline.h"
+#include "main/command_line.h"
+#include "main/extensions.h"
+#include "main/setup_dialog.h"
+#include "platform/message_box.h"
+#include "platform/setup_dialog_gtk.h"
+#include "util/data/datafile.h"
+#include "util/data/loading_screen.h"
+#include "util/util/fatal.h"
+
+namespace {
+
+FullscreenModes query_fullscreen_modes() {
+    FullscreenModes modes;
+    SDL_Rect** list = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
+    if (list == nullptr) {
+        modes.kind = FullscreenModes::NONE;
+    } else if (list == reinterpret_cast<SDL_Rect**>(-1)) {
+        modes.kind = FullscreenModes::ANY_SIZE;
+    } else {
+        modes.kind = FullscreenModes::LIST;
+        for (int i = 0; list[i]; ++i) modes.largest_first.emplace_back(list[i]->w, list[i]->h);
+    }
+    return modes;
+}
+
+// Runs the dialog, on screen or from the command line. Returns its end code.
+int choose_video_settings(const CommandLine& cl, int desktop_w, int desktop_h) {
+    SetupDialog dialog;
+    setup_dialog_init(&dialog, query_fullscreen_modes(), &video_settings);
+    int end_code;
+    if (command_line_skips_dialog(cl)) {
+        apply_command_line(cl, &dialog, &video_settings);
+        end_code = setup_dialog_command(&dialog, &video_settings, SETUP_ID_RUNIT, 0);
+    } else {
+        end_code = run_setup_dialog_gtk(&dialog, &video_settings);
+    }
+    // A platform without any fullscreen mode leaves the size unchosen: open a
+    // window of the desktop's size instead.
+    if (end_code == SETUP_ID_RUNIT && (video_settings.width <= 0 || video_settings.height <= 0)) {
+        video_settings.width = desktop_w > 0 ? desktop_w : 640;
+        video_settings.height = desktop_h > 0 ? desktop_h : 480;
+        video_settings.fullscreen = false;
+    }
+    return end_code;
+}
+
+void open_window(int bits_per_pixel) {
+    const VideoSettings& s = video_settings;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.aa_samples > 0 ? 1 : 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.aa_samples);
+    SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, s.vsync ? 1 : 0);
+
+    Uint32 flags = SDL_OPENGL | SDL_RESIZABLE;
+    if (s.fullscreen) flags |= SDL_FULLSCREEN;
+
+    // The string stays in the environment for the life of the process.
+    static char centered[] = "SDL_VIDEO_CENTERED=1";
+    putenv(centered);
+
+    if (!SDL_SetVideoMode(s.width, s.height, bits_per_pixel, flags)) {
+        FATAL("Video mode set failed: %s\n", SDL_GetError());
+    }
+    SDL_WM_SetCaption("Pluvos", nullptr);
+
+    GLenum err = glewInit();
+    if (err != GLEW_OK) {
+        FATAL("GLEW Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(err)));
+    }
+    check_gl_extensions();
+    if (s.fullscreen) SDL_ShowCursor(SDL_DISABLE);
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+    }
+}
+
+DataMode data_mode_for(DataModeOption option) {
+    switch (option) {
+        case DATA_OPTION_LOOSE: return DATA_LOOSE;
+        case DATA_OPTION_PACK:
+        case DATA_OPTION_PACK_ONLY: return DATA_WRITE;
+        default: return DATA_READ;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CommandLine cl;
+    std::string error;
+    if (!parse_command_line(argc, argv, &cl, &error)) {
+        fprintf(stderr, "pluvos: %s\n\n", error.c_str());
+        print_usage(stderr);
+        return 2;
+    }
+    if (cl.help) {
+        print_usage(stdout);
+        return 0;
+    }
+    if (cl.version) {
+        printf("pluvos %s\n", PLUVOS_VERSION);
+        return 0;
+    }
+
+    // Boxes appear on screen only when a viewer is there to answer them.
+    const char* display = getenv("DISPLAY");
+    platform_set_interactive(display && *display && !command_line_skips_dialog(cl));
+
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) FATAL("Video initialization failed: %s\n", SDL_GetError());
+
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    const int bits_per_pixel = info->vfmt->BitsPerPixel;
+    if (choose_video_settings(cl, info->current_w, info->current_h) != SETUP_ID_RUNIT) {
+        SDL_Quit();
+        return 0;
+    }
+
+    open_window(bits_per_pixel);
+
+    data_mode = data_mode_for(cl.data);
+    loading_screen_begin(video_settings.width, video_settings.height);
+    read_datafile();
+    loading_screen_load_logo();
+
+    Demo* demo = new Demo(video_aspect_ratio(video_settings));
+    write_datafile();
+
+    if (cl.data != DATA_OPTION_PACK_ONLY) {
+        demo->resize(video_settings.width, video_settings.height);
+        if (!cl.shots.empty()) {
+            render_shots(demo, cl);
+        } else if (!cl.capture.empty()) {
+            render_capture(demo, cl);
+        } else {
+            demo->start(cl.from_given ? cl.from_beat : 0.0f, cl.audio_offset_ms);
+            demo->run();
+        }
+    }
+
+    delete demo;
+    remove_temp_files();
+    SDL_Quit();
+    return 0;
+}
