@@ -11,7 +11,7 @@
 
 class FTBufferFont;
 class Music;
-class Fbo;
+struct Fbo;
 class AsciiEngine;
 class Scene;
 struct ShaderRegistry;

@@ -11,7 +11,7 @@
 
 class Music;
 struct ShaderRegistry;
-class Fbo;
+struct Fbo;
 class AsciiEngine;
 
 class Scene {

@@ -9,7 +9,7 @@
 
 #include "util/texture/texture.h"
 
-class Fbo;
+struct Fbo;
 
 struct AsciiColor {
     float r, g, b, a;
