@@ -26,6 +26,7 @@ Demo::~Demo() {
 
 void Demo::add_scene(Scene* scene, float start_beat, float end_beat) {
     scenes.push_back(scene);
+    scene_started.push_back(false);
     scene->start_beat = start_beat;
     scene->end_beat = end_beat;
     scene->music = music;
@@ -43,8 +44,16 @@ void Demo::resize(int w, int h) {
     ascii_engine->set_viewport(w, h, aspect_ratio);
 }
 
-void Demo::start() {
+void Demo::start(float from_beat, int audio_offset_ms) {
     srand(platform_ticks_ms());
+    if (from_beat != 0.0f) {
+        // Scenes already running at that beat first see their own start.
+        music->use_virtual_clock();
+        prime_first_frames(from_beat);
+        music->use_device_clock();
+        music->seek(music->seconds_at_beat(from_beat));
+    }
+    music->picture_offset_seconds = audio_offset_ms / 1000.0;
     loading_screen_fade_out();
     music->set_volume(1.0f);
     music->play();
@@ -82,6 +91,22 @@ void Demo::draw_frame() {
             GL_ACCUM_BUFFER_BIT);
     float beat = static_cast<float>(music->beats());
     render_timeline(scenes, beat, width, height);
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scene_is_active(*scenes[i], beat)) scene_started[i] = true;
+    }
+}
+
+void Demo::prime_first_frames(float beat) {
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        Scene* scene = scenes[i];
+        if (scene_started[i] || !scene_is_active(*scene, beat) || scene->start_beat == beat) {
+            continue;
+        }
+        music->set_virtual_seconds(music->seconds_at_beat(scene->start_beat));
+        render_timeline({scene}, scene->start_beat, width, height);
+        scene_started[i] = true;
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
 }
 
 void Demo::render_frame() {

@@ -10,7 +10,7 @@
 #include <vector>
 
 class FTBufferFont;
-class Music;
+struct Music;
 struct Fbo;
 class AsciiEngine;
 class Scene;
@@ -27,8 +27,10 @@ public:
     // New window size in pixels; the render target and the ASCII engine
     // follow it at once, the scenes in their next frame.
     void resize(int width, int height);
-    // Fades the loading screen out, starts the music and waits for beat 0.
-    void start();
+    // Fades the loading screen out, starts the music (at `from_beat`, for the
+    // makers) and waits for beat 0. `audio_offset_ms` shifts the picture
+    // clock against the sound to make up for output latency.
+    void start(float from_beat = 0.0f, int audio_offset_ms = 0);
     // Handles window events and renders frames until Esc, a window close or
     // the end of the music.
     void run();
@@ -37,6 +39,12 @@ public:
     void render_frame();
     // One frame without the swap: what offline rendering captures.
     void draw_frame();
+    // Gives every scene active at `beat` that has not drawn yet its first
+    // frame at its own start beat (drawn and cleared away), so that its
+    // first-frame values are those of a run from the beginning. Needs the
+    // music on its virtual clock; leaves the clock at the start beat of the
+    // last scene primed.
+    void prime_first_frames(float beat);
 
     std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
     int width = 0;
@@ -49,6 +57,7 @@ public:
     AsciiEngine* ascii_engine = nullptr;
 
 private:
+    std::vector<bool> scene_started;  // per scene: drawn at least once
     // Creates the shared resources and the timeline's scenes.
     void assemble();
     void add_scene(Scene* scene, float start_beat, float end_beat);

@@ -6,14 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "demo/offline.h"
 #include "main/setup_dialog.h"
 
 enum DataModeOption { DATA_OPTION_READ, DATA_OPTION_LOOSE, DATA_OPTION_PACK, DATA_OPTION_PACK_ONLY };
-
-struct ShotRequest {
-    float beat;
-    std::string file;  // PNG file to write
-};
 
 struct CommandLine {
     // Setup options; empty strings and -1 mean "not given".

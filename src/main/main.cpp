@@ -145,9 +145,16 @@ int main(int argc, char** argv) {
     if (cl.data != DATA_OPTION_PACK_ONLY) {
         demo->resize(video_settings.width, video_settings.height);
         if (!cl.shots.empty()) {
-            render_shots(demo, cl);
+            render_shots(demo, cl.shots);
         } else if (!cl.capture.empty()) {
-            render_capture(demo, cl);
+            CaptureRequest capture;
+            capture.file = cl.capture;
+            capture.fps = cl.fps;
+            capture.from_given = cl.from_given;
+            capture.from_beat = cl.from_beat;
+            capture.to_given = cl.to_given;
+            capture.to_beat = cl.to_beat;
+            render_capture(demo, capture);
         } else {
             demo->start(cl.from_given ? cl.from_beat : 0.0f, cl.audio_offset_ms);
             demo->run();

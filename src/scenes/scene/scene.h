@@ -9,7 +9,7 @@
 
 #include <GL/glew.h>
 
-class Music;
+struct Music;
 struct ShaderRegistry;
 struct Fbo;
 class AsciiEngine;

@@ -76,8 +76,8 @@ void loading_screen_update(float brightness, bool force) {
     }
 
     if (data_mode == DATA_READ) {
-        loading.total = datafile_entry_count();
-        loading.done = datafile_used_count();
+        loading.total = data_entry_count();
+        loading.done = data_used_entry_count();
     } else {
         loading.done = (loading.done + 1) % loading.total;
     }

@@ -1,0 +1,279 @@
+// Shots and capture on the music's virtual clock.
+#include "demo/offline.h"
+
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "demo/demo.h"
+#include "platform/audio_stream.h"
+#include "platform/clock.h"
+#include "platform/temp_files.h"
+#include "util/music/music.h"
+#include "util/texture/png_writer.h"
+#include "util/util/fatal.h"
+
+extern char** environ;
+
+namespace {
+
+// Renders the frame at `seconds` of music into the back buffer.
+void draw_at(Demo* demo, double seconds) {
+    demo->prime_first_frames(static_cast<float>(demo->music->beats_at(seconds)));
+    demo->music->set_virtual_seconds(seconds);
+    demo->draw_frame();
+}
+
+bool program_in_path(const char* name) {
+    const char* path = getenv("PATH");
+    if (!path) return false;
+    std::string dirs(path);
+    size_t start = 0;
+    while (start <= dirs.size()) {
+        size_t end = dirs.find(':', start);
+        if (end == std::string::npos) end = dirs.size();
+        std::string candidate = dirs.substr(start, end - start) + "/" + name;
+        if (end > start && access(candidate.c_str(), X_OK) == 0) return true;
+        start = end + 1;
+    }
+    return false;
+}
+
+// A file name handed to another program as an argument must not be read as
+// one of its options.
+std::string as_path_argument(const std::string& path) {
+    return !path.empty() && path[0] == '-' ? "./" + path : path;
+}
+
+std::string without_extension(const std::string& path) {
+    size_t slash = path.rfind('/');
+    size_t dot = path.rfind('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path;
+    return path.substr(0, dot);
+}
+
+void put_u32(FILE* fp, uint32_t v) {
+    unsigned char b[4] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8),
+                          static_cast<unsigned char>(v >> 16), static_cast<unsigned char>(v >> 24)};
+    fwrite(b, 1, 4, fp);
+}
+
+void put_u16(FILE* fp, uint16_t v) {
+    unsigned char b[2] = {static_cast<unsigned char>(v), static_cast<unsigned char>(v >> 8)};
+    fwrite(b, 1, 2, fp);
+}
+
+// 16-bit PCM stereo WAV of `frames` frames of interleaved floats.
+void write_wav(const std::string& path, const float* samples, int64_t frames) {
+    FILE* fp = fopen(path.c_str(), "wb");
+    if (!fp) FATAL("Failed to write %s", path.c_str());
+    const uint32_t data_bytes = static_cast<uint32_t>(frames * AUDIO_CHANNELS * 2);
+    fwrite("RIFF", 1, 4, fp);
+    put_u32(fp, 36 + data_bytes);
+    fwrite("WAVEfmt ", 1, 8, fp);
+    put_u32(fp, 16);
+    put_u16(fp, 1);  // PCM
+    put_u16(fp, AUDIO_CHANNELS);
+    put_u32(fp, AUDIO_RATE);
+    put_u32(fp, AUDIO_RATE * AUDIO_CHANNELS * 2);
+    put_u16(fp, AUDIO_CHANNELS * 2);
+    put_u16(fp, 16);
+    fwrite("data", 1, 4, fp);
+    put_u32(fp, data_bytes);
+    for (int64_t i = 0; i < frames * AUDIO_CHANNELS; ++i) {
+        float s = std::max(-1.0f, std::min(1.0f, samples[i]));
+        put_u16(fp, static_cast<uint16_t>(static_cast<int16_t>(lrintf(s * 32767.0f))));
+    }
+    if (fclose(fp) != 0) FATAL("Failed to write %s", path.c_str());
+}
+
+// The decoded music from frame `first` for `count` frames, silence past the end.
+std::vector<float> music_span(const Music& music, int64_t first, int64_t count) {
+    std::vector<float> out(static_cast<size_t>(count * AUDIO_CHANNELS), 0.0f);
+    const AudioPcm& pcm = music.stream->pcm;
+    for (int64_t i = 0; i < count; ++i) {
+        int64_t f = first + i;
+        if (f < 0 || f >= pcm.frames) continue;
+        out[i * 2] = pcm.samples[f * 2];
+        out[i * 2 + 1] = pcm.samples[f * 2 + 1];
+    }
+    return out;
+}
+
+void print_progress(int done, int total, float beat, double started, bool last) {
+    double elapsed = platform_ticks_seconds() - started;
+    double fps = elapsed > 0 ? done / elapsed : 0.0;
+    int left = fps > 0 ? static_cast<int>((total - done) / fps + 0.5) : 0;
+    fprintf(stderr, "\rframe %d/%d  beat %7.2f  %5.1f fps  %d:%02d left ", done, total, beat, fps,
+            left / 60, left % 60);
+    if (last) fputc('\n', stderr);
+    fflush(stderr);
+}
+
+struct FfmpegPipe {
+    pid_t pid = -1;
+    FILE* video = nullptr;
+};
+
+FfmpegPipe start_ffmpeg(const CaptureRequest& request, int width, int height,
+                        const std::string& audio_path) {
+    int fds[2];
+    if (pipe(fds) != 0) FATAL("Failed to create a pipe for ffmpeg");
+    char size[32], rate[16];
+    snprintf(size, sizeof(size), "%dx%d", width, height);
+    snprintf(rate, sizeof(rate), "%d", request.fps);
+    std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
+                                     "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
+                                     "-r", rate, "-i", "pipe:0",
+                                     "-f", "f32le", "-ar", "44100", "-ac", "2",
+                                     "-i", as_path_argument(audio_path),
+                                     "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
+                                     "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+                                     as_path_argument(request.file)};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    FfmpegPipe p;
+    int rc = posix_spawnp(&p.pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) FATAL("Failed to start ffmpeg: %s", strerror(rc));
+    p.video = fdopen(fds[1], "wb");
+    if (!p.video) FATAL("Failed to open the pipe to ffmpeg");
+    return p;
+}
+
+void finish_ffmpeg(FfmpegPipe* p, const std::string& file) {
+    if (fclose(p->video) != 0) FATAL("Writing to ffmpeg failed for %s", file.c_str());
+    int status = 0;
+    waitpid(p->pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        FATAL("ffmpeg failed to write %s", file.c_str());
+    }
+}
+
+}  // namespace
+
+double seconds_at_beat(const Demo& demo, double beat) {
+    return demo.music->seconds_at_beat(beat);
+}
+
+void read_window_rgb(int width, int height, std::vector<unsigned char>* rgb) {
+    const size_t stride = static_cast<size_t>(width) * 3;
+    std::vector<unsigned char> bottom_first(stride * height);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, bottom_first.data());
+    rgb->resize(stride * height);
+    for (int y = 0; y < height; ++y) {
+        memcpy(rgb->data() + stride * y, bottom_first.data() + stride * (height - 1 - y), stride);
+    }
+}
+
+void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
+    srand(OFFLINE_RANDOM_SEED);
+    demo->music->use_virtual_clock();
+    // In time order, so every scene meets its frames as it would in a run.
+    std::vector<ShotRequest> ordered = shots;
+    std::stable_sort(ordered.begin(), ordered.end(),
+                     [](const ShotRequest& a, const ShotRequest& b) { return a.beat < b.beat; });
+    std::vector<unsigned char> rgb;
+    for (const ShotRequest& shot : ordered) {
+        draw_at(demo, seconds_at_beat(*demo, shot.beat));
+        read_window_rgb(demo->width, demo->height, &rgb);
+        if (!png_write_file(shot.file.c_str(), demo->width, demo->height, 3, rgb.data())) {
+            FATAL("Failed to write %s", shot.file.c_str());
+        }
+        SDL_GL_SwapBuffers();
+        printf("shot at beat %g: %s\n", shot.beat, shot.file.c_str());
+    }
+}
+
+void render_capture(Demo* demo, const CaptureRequest& request) {
+    srand(OFFLINE_RANDOM_SEED);
+    Music* music = demo->music;
+    music->use_virtual_clock();
+
+    const double length = static_cast<double>(music->stream->pcm.frames) / AUDIO_RATE;
+    const double from = request.from_given ? seconds_at_beat(*demo, request.from_beat) : 0.0;
+    const double to = request.to_given ? seconds_at_beat(*demo, request.to_beat) : length;
+    if (!(to > from)) FATAL("Nothing to capture between beats %g and %g", request.from_beat, request.to_beat);
+
+    // Frame n shows the music at n / fps seconds.
+    const int64_t first = static_cast<int64_t>(std::ceil(from * request.fps - 1e-9));
+    const int total = static_cast<int>(std::llround((to - from) * request.fps));
+    const int64_t first_sample = static_cast<int64_t>(std::llround(first * AUDIO_RATE / static_cast<double>(request.fps)));
+    const int64_t sample_count = static_cast<int64_t>(std::llround(total * AUDIO_RATE / static_cast<double>(request.fps)));
+    std::vector<float> audio = music_span(*music, first_sample, sample_count);
+
+    const bool use_ffmpeg = program_in_path("ffmpeg");
+    FfmpegPipe ffmpeg;
+    std::string stem = without_extension(request.file);
+    if (use_ffmpeg) {
+        std::string audio_path;
+        FILE* audio_file = platform_temp_file_open(&audio_path);
+        if (!audio_file) FATAL("Failed to create a temporary file for the capture's sound");
+        if (fwrite(audio.data(), sizeof(float), audio.size(), audio_file) != audio.size() ||
+            fclose(audio_file) != 0) {
+            FATAL("Failed to write the capture's sound to %s", audio_path.c_str());
+        }
+        signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error
+        ffmpeg = start_ffmpeg(request, demo->width, demo->height, audio_path);
+    } else {
+        write_wav(stem + ".wav", audio.data(), sample_count);
+    }
+
+    std::vector<unsigned char> rgb;
+    const double started = platform_ticks_seconds();
+    float beat = 0.0f;
+    for (int i = 0; i < total; ++i) {
+        const double seconds = static_cast<double>(first + i) / request.fps;
+        draw_at(demo, seconds);
+        beat = static_cast<float>(music->beats());
+        read_window_rgb(demo->width, demo->height, &rgb);
+        if (use_ffmpeg) {
+            if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg.video) != rgb.size()) {
+                FATAL("Writing to ffmpeg failed for %s", request.file.c_str());
+            }
+        } else {
+            char name[32];
+            snprintf(name, sizeof(name), "_%06d.png", i);
+            std::string path = stem + name;
+            if (!png_write_file(path.c_str(), demo->width, demo->height, 3, rgb.data())) {
+                FATAL("Failed to write %s", path.c_str());
+            }
+        }
+        SDL_GL_SwapBuffers();
+        // Keep the window responsive and let Esc stop a long capture.
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
+                event.type == SDL_QUIT) {
+                fprintf(stderr, "\ncapture interrupted at frame %d of %d\n", i, total);
+                exit(1);
+            }
+        }
+        print_progress(i + 1, total, beat, started, i + 1 == total);
+    }
+    if (use_ffmpeg) {
+        finish_ffmpeg(&ffmpeg, request.file);
+        printf("Captured %d frames at %d fps to %s\n", total, request.fps, request.file.c_str());
+    } else {
+        printf("ffmpeg not found: wrote %d frames as %s_NNNNNN.png and the sound as %s.wav\n", total,
+               stem.c_str(), stem.c_str());
+    }
+}

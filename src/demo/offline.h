@@ -1,0 +1,44 @@
+// Offline rendering: single frames at given beats (shots) and whole ranges of
+// the timeline (capture), driven by the music's virtual clock instead of the
+// sound device, so they run at any speed and give the same pictures on every
+// run of the same build.
+#pragma once
+
+#include <string>
+#include <vector>
+
+class Demo;
+
+// The random seed of offline runs (a real-time run seeds from the clock).
+enum { OFFLINE_RANDOM_SEED = 1 };
+
+struct ShotRequest {
+    float beat;
+    std::string file;  // PNG file to write
+};
+
+struct CaptureRequest {
+    std::string file;  // .mp4 (or any container ffmpeg knows); else PNGs + WAV beside it
+    int fps = 60;
+    bool from_given = false;
+    float from_beat = 0.0f;
+    bool to_given = false;  // default: the end of the music
+    float to_beat = 0.0f;
+};
+
+// Seconds of music at which the clock shows `beat`.
+double seconds_at_beat(const Demo& demo, double beat);
+
+// Renders the frame at each requested beat (in any order given) after full
+// loading and writes the window's picture, letterbox bars included, as PNG.
+// A file that cannot be written is a fatal error.
+void render_shots(Demo* demo, const std::vector<ShotRequest>& shots);
+
+// Renders every frame from `from` to `to` (beats) at `fps` and hands them with
+// the matching span of music to ffmpeg, or writes a numbered PNG sequence and
+// a WAV file when ffmpeg is not installed. One progress line on stderr.
+void render_capture(Demo* demo, const CaptureRequest& request);
+
+// Reads the window's picture (the back buffer just drawn) as RGB, top row
+// first.
+void read_window_rgb(int width, int height, std::vector<unsigned char>* rgb);
