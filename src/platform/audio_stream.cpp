@@ -47,7 +47,7 @@ void audio_callback(void*, Uint8* out, int len) {
     const float* pcm = s->pcm.samples.data();
     int64_t total = s->pcm.frames;
     for (int i = 0; i < frames; i++) {
-        int64_t at = s->frames_handed + i;
+        int64_t at = s->start_frame + s->frames_handed + i;
         if (s->loop && total > 0) at %= total;
         if (at < total) {
             samples[2 * i] = to_int16(pcm[2 * at] * s->volume);
@@ -82,8 +82,8 @@ double device_position_frames(AudioStream* s) {
 double position_frames(AudioStream* s) {
     double total = static_cast<double>(s->pcm.frames);
     if (s->virtual_clock) return std::min(std::max(s->virtual_seconds, 0.0) * AUDIO_RATE, total);
-    if (!s->started) return 0.0;
-    double p = device_position_frames(s);
+    if (!s->started) return static_cast<double>(s->start_frame);
+    double p = static_cast<double>(s->start_frame) + device_position_frames(s);
     if (s->loop && total > 0) return std::fmod(p, total);
     return std::min(p, total);
 }
@@ -189,6 +189,14 @@ int64_t audio_stream_frames_handed(AudioStream* stream) {
 void audio_stream_use_virtual_clock(AudioStream* stream) {
     detach(stream);
     stream->virtual_clock = true;
+}
+
+void audio_stream_use_device_clock(AudioStream* stream) { stream->virtual_clock = false; }
+
+void audio_stream_seek(AudioStream* stream, double seconds) {
+    if (stream->started && !stream->virtual_clock) return;  // the device is already counting
+    double frame = std::floor(std::max(seconds, 0.0) * AUDIO_RATE);
+    stream->start_frame = std::min(static_cast<int64_t>(frame), stream->pcm.frames);
 }
 
 void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds) {

@@ -49,6 +49,7 @@ struct AudioStream {
     int64_t frames_handed = 0;
     double callback_seconds = 0.0;
     double last_position_frames = 0.0;  // the position is never reported lower
+    int64_t start_frame = 0;  // device: where play starts (see audio_stream_seek)
     bool virtual_clock = false;
     double virtual_seconds = 0.0;  // the position on the virtual clock
 };
@@ -90,4 +91,11 @@ int64_t audio_stream_frames_handed(AudioStream* stream);
 
 // Switches the stream to the virtual clock; it leaves the device at once.
 void audio_stream_use_virtual_clock(AudioStream* stream);
+// Back to the device clock (for a stream that has not been played yet).
+void audio_stream_use_device_clock(AudioStream* stream);
+
+// Sets where a stream that has not been played yet starts on the device, in
+// seconds from its beginning (clamped to the stream). Position and samples
+// count from there.
+void audio_stream_seek(AudioStream* stream, double seconds);
 void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds);

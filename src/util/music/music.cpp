@@ -93,9 +93,17 @@ void Music::play() {
 
 bool Music::is_playing() { return audio_stream_is_playing(stream); }
 
-double Music::seconds() { return audio_stream_seconds(stream); }
+double Music::seconds() { return audio_stream_seconds(stream) + picture_offset_seconds; }
 
-double Music::beats() { return seconds() * 0.016666666666666666 * bpm + beat_offset; }
+double Music::beats() { return beats_at(seconds()); }
+
+double Music::beats_at(double at_seconds) const {
+    return at_seconds * 0.016666666666666666 * bpm + beat_offset;
+}
+
+double Music::seconds_at_beat(double beat) const {
+    return (beat - beat_offset) / bpm * 60.0;
+}
 
 void Music::get_sample_data(float* buffer, int count) {
     if (buffer == nullptr) FATAL("Invalid buffer");
@@ -105,3 +113,7 @@ void Music::get_sample_data(float* buffer, int count) {
 void Music::use_virtual_clock() { audio_stream_use_virtual_clock(stream); }
 
 void Music::set_virtual_seconds(double seconds) { audio_stream_set_virtual_seconds(stream, seconds); }
+
+void Music::use_device_clock() { audio_stream_use_device_clock(stream); }
+
+void Music::seek(double at_seconds) { audio_stream_seek(stream, at_seconds); }

@@ -44,6 +44,18 @@ struct Music {
     // stream is (headless runs use SDL's dummy audio driver).
     void use_virtual_clock();
     void set_virtual_seconds(double seconds);
+    // Back to the device's clock, before play (a run that starts later).
+    void use_device_clock();
+    // Where play starts on the device, in seconds of music; before play only.
+    void seek(double seconds);
+
+    // The clock's conversions at this tempo (both directions exact inverses).
+    double beats_at(double seconds) const;
+    double seconds_at_beat(double beat) const;
+
+    // Added to the stream's position for everything the pictures read
+    // (seconds and beats), to make up for sound output latency.
+    double picture_offset_seconds = 0.0;
 
     MidiData* midi = nullptr;      // null until load_midi has run
     float bpm = 999.0f;            // until a MIDI file supplies its tempo
