@@ -123,6 +123,12 @@ int main(int argc, char** argv) {
     const char* display = getenv("DISPLAY");
     platform_set_interactive(display && *display && !command_line_skips_dialog(cl));
 
+    // Runs that only pack, shoot or capture play nothing: they must not need
+    // (or hold) a sound device.
+    if (cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() || !cl.capture.empty()) {
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+
     if (SDL_Init(SDL_INIT_VIDEO) < 0) FATAL("Video initialization failed: %s\n", SDL_GetError());
 
     const SDL_VideoInfo* info = SDL_GetVideoInfo();

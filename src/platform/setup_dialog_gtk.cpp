@@ -57,6 +57,16 @@ void on_check_toggled(GtkToggleButton* button, gpointer data) {
     }
 }
 
+// Return accepts the dialog from any control but a push button (which
+// Return presses itself), as in a dialog with a default button.
+gboolean on_key_press(GtkWidget* dialog, GdkEventKey* event, gpointer) {
+    if (event->keyval != GDK_KEY_Return && event->keyval != GDK_KEY_KP_Enter) return FALSE;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(dialog));
+    if (focus && GTK_IS_BUTTON(focus) && !GTK_IS_TOGGLE_BUTTON(focus)) return FALSE;
+    gtk_dialog_response(GTK_DIALOG(dialog), SETUP_ID_RUNIT);
+    return TRUE;
+}
+
 GtkWidget* make_label(const char* text) {
     GtkWidget* label = gtk_label_new(text);
     gtk_label_set_xalign(GTK_LABEL(label), 0.0f);
@@ -126,6 +136,7 @@ int run_setup_dialog_gtk(SetupDialog* model, VideoSettings* settings) {
     g_signal_connect(d.fullscreen, "toggled", G_CALLBACK(on_check_toggled), &d);
     g_signal_connect(d.vsync, "toggled", G_CALLBACK(on_check_toggled), &d);
 
+    g_signal_connect(dialog, "key-press-event", G_CALLBACK(on_key_press), nullptr);
     gtk_widget_set_can_default(runit, TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), SETUP_ID_RUNIT);
     gtk_widget_show_all(dialog);

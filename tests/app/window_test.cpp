@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -31,9 +32,34 @@ std::string window_geometry(const std::string& id) {
     return r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
 }
 
+// A real key press (XTEST) into the window, after giving it the focus (the
+// test display has no window manager to do that).
 void press(const std::string& id, const std::string& key) {
-    process_run({"xdotool", "windowactivate", "--sync", id}, "", 10);
-    process_run({"xdotool", "key", "--window", id, "--clearmodifiers", key}, "", 10);
+    process_run({"xdotool", "windowfocus", "--sync", id}, "", 10);
+    process_run({"xdotool", "key", key}, "", 10);
+}
+
+// The brightest channel value (0..1) of the window's picture, -1 if unreadable.
+double window_maximum(const std::string& id) {
+    ProcessResult r = process_run(
+        {"import", "-silent", "-window", id, "-format", "%[fx:maxima]", "info:"}, "", 20);
+    if (r.status != 0 || r.out.empty()) return -1.0;
+    return atof(r.out.c_str());
+}
+
+// Waits until the loading screen has been seen and has faded to black: the
+// demo is then running its timeline, where Esc ends it with status 0.
+bool wait_until_loaded(const std::string& id, double timeout_s) {
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    bool seen_loading = false;
+    while (std::chrono::steady_clock::now() < end) {
+        double max = window_maximum(id);
+        if (max > 0.1) seen_loading = true;
+        if (seen_loading && max == 0.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};
@@ -48,11 +74,11 @@ TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
     ASSERT_FALSE(id.empty()) << "no window captioned Pluvos";
     EXPECT_EQ(window_geometry(id), "640x480");
     // Let loading finish, then press Esc in the running demo.
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(wait_until_loaded(id, 120));
     press(id, "Escape");
     ProcessResult r = process_wait(&demo, 120);
     EXPECT_FALSE(r.timed_out);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
 
 TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
@@ -61,14 +87,17 @@ TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
     ASSERT_FALSE(id.empty()) << "no setup dialog";
     press(id, "Escape");
     ProcessResult r = process_wait(&demo, 60);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(wait_for_window("Pluvos", 1).empty());
 }
 
 TEST(DemoWindow, DialogReturnOpensTheSelectedMode) {
     Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
     std::string dialog = wait_for_window("Pluvos", 60);
-    ASSERT_FALSE(dialog.empty()) << "no setup dialog";
+    if (dialog.empty()) {
+        ProcessResult r = process_wait(&demo, 0);
+        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
+    }
     // Untick "Fullscreen" with its mnemonic, so the window can be measured,
     // then accept the other initial selections with Return.
     press(dialog, "alt+f");
@@ -83,8 +112,8 @@ TEST(DemoWindow, DialogReturnOpensTheSelectedMode) {
     ASSERT_NE(window, dialog);
     // The largest mode of the test display (1280x1024).
     EXPECT_EQ(window_geometry(window), "1280x1024");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    ASSERT_TRUE(wait_until_loaded(window, 120));
     press(window, "Escape");
     ProcessResult r = process_wait(&demo, 120);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
 }
