@@ -9,7 +9,7 @@ if ! "./pluvos" --help 2>/dev/null | grep -q -- '--pack-only'; then
 fi
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1280x1024x24" ./pluvos --pack-only --batch --windowed --resolution 640x360 --aa none >pack.log
+  "$root/scripts/headless.sh" ./pluvos --pack-only --batch --windowed --resolution 640x360 --aa none >pack.log
 else
   ./pluvos --pack-only --batch --windowed --resolution 640x360 --aa none >pack.log
 fi

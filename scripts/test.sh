@@ -12,7 +12,7 @@ export SDL_VIDEODRIVER=x11
 export GTEST_COLOR=no
 cd "$build"
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" ctest --output-on-failure -j 2 "$@"
+  exec "$root/scripts/headless.sh" ctest --output-on-failure -j 2 "$@"
 else
   exec ctest --output-on-failure -j 2 "$@"
 fi

@@ -71,7 +71,10 @@ TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
         {PLUVOS_BINARY, "--windowed", "--resolution", "640x480", "--aa", "none"}, PLUVOS_DEMO_DIR,
         audio_env);
     std::string id = wait_for_window("Pluvos", 120);
-    ASSERT_FALSE(id.empty()) << "no window captioned Pluvos";
+    if (id.empty()) {
+        ProcessResult r = process_wait(&demo, 0);
+        FAIL() << "no window captioned Pluvos: " << r.status << "\n" << r.out << r.err;
+    }
     EXPECT_EQ(window_geometry(id), "640x480");
     // Let loading finish, then press Esc in the running demo.
     ASSERT_TRUE(wait_until_loaded(id, 120));
@@ -84,7 +87,10 @@ TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
 TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
     Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
     std::string id = wait_for_window("Pluvos", 60);
-    ASSERT_FALSE(id.empty()) << "no setup dialog";
+    if (id.empty()) {
+        ProcessResult r = process_wait(&demo, 0);
+        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
+    }
     press(id, "Escape");
     ProcessResult r = process_wait(&demo, 60);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
