@@ -129,7 +129,13 @@ int main(int argc, char** argv) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) FATAL("Video initialization failed: %s\n", SDL_GetError());
+    // A display that is busy may refuse a connection for a moment: try for
+    // two seconds before giving up.
+    int tries = 0;
+    while (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        if (++tries == 20) FATAL("Video initialization failed: %s\n", SDL_GetError());
+        SDL_Delay(100);
+    }
 
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     const int bits_per_pixel = info->vfmt->BitsPerPixel;

@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -42,7 +43,12 @@ bool platform_gtk_init() {
     MessageBoxState& s = state();
     if (!s.gtk_tried) {
         s.gtk_tried = true;
-        s.gtk_ready = gtk_init_check(nullptr, nullptr);
+        // A busy display may refuse a connection for a moment.
+        for (int tries = 0; tries < 20 && !s.gtk_ready; ++tries) {
+            s.gtk_ready = gtk_init_check(nullptr, nullptr);
+            if (!s.gtk_ready && getenv("DISPLAY") == nullptr) break;
+            if (!s.gtk_ready) g_usleep(100000);
+        }
     }
     return s.gtk_ready;
 }
