@@ -187,6 +187,7 @@ void read_window_rgb(int width, int height, std::vector<unsigned char>* rgb) {
 void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
     srand(OFFLINE_RANDOM_SEED);
     demo->music->use_virtual_clock();
+    demo->music->play();  // on the virtual clock: plays until its end is reached
     // In time order, so every scene meets its frames as it would in a run.
     std::vector<ShotRequest> ordered = shots;
     std::stable_sort(ordered.begin(), ordered.end(),
@@ -207,6 +208,7 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
     srand(OFFLINE_RANDOM_SEED);
     Music* music = demo->music;
     music->use_virtual_clock();
+    music->play();  // on the virtual clock: plays until its end is reached
 
     const double length = static_cast<double>(music->stream->pcm.frames) / AUDIO_RATE;
     const double from = request.from_given ? seconds_at_beat(*demo, request.from_beat) : 0.0;
@@ -261,8 +263,11 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
         // Keep the window responsive and let Esc stop a long capture.
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if ((event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE) ||
-                event.type == SDL_QUIT) {
+            // The end of the music posts a quit request of its own; only the
+            // viewer's Esc or window close stops a capture.
+            bool esc = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
+            bool closed = event.type == SDL_QUIT && music->is_playing();
+            if (esc || closed) {
                 fprintf(stderr, "\ncapture interrupted at frame %d of %d\n", i, total);
                 exit(1);
             }
