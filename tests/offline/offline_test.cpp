@@ -1,0 +1,90 @@
+// Offline rendering from outside: shots are repeatable, a capture lasts the
+// beats asked for, and without ffmpeg it leaves PNG frames and a WAV file.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/process.h"
+
+namespace {
+
+std::string out_dir(const std::string& name) {
+    std::string dir = ::testing::TempDir() + "pluvos_offline_" + name;
+    process_run({"rm", "-rf", dir}, "", 60);
+    mkdir(dir.c_str(), 0700);
+    return dir;
+}
+
+std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+const std::vector<std::string> window = {"--windowed", "--resolution", "640x360", "--aa", "none"};
+
+ProcessResult run_demo(std::vector<std::string> args, const std::vector<std::string>& env = {}) {
+    args.insert(args.begin(), window.begin(), window.end());
+    args.insert(args.begin(), PLUVOS_BINARY);
+    return process_run(args, PLUVOS_DEMO_DIR, 300, env);
+}
+
+// Duration in seconds of the first stream of `kind` ("video", "audio").
+double stream_duration(const std::string& file, const std::string& kind) {
+    ProcessResult r = process_run({"ffprobe", "-v", "error", "-select_streams",
+                                   kind == "video" ? "v:0" : "a:0", "-show_entries",
+                                   "stream=duration", "-of", "default=nw=1:nk=1", file},
+                                  "", 60);
+    return r.status == 0 ? atof(r.out.c_str()) : -1.0;
+}
+
+}  // namespace
+
+TEST(OfflineShots, SameBuildMakesTheSamePictures) {
+    std::string dir = out_dir("shots");
+    ProcessResult a = run_demo({"--shot", "30=" + dir + "/a.png", "--shot", "300=" + dir + "/late.png"});
+    ProcessResult b = run_demo({"--shot", "30=" + dir + "/b.png"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    std::string pa = slurp(dir + "/a.png"), pb = slurp(dir + "/b.png");
+    ASSERT_FALSE(pa.empty());
+    EXPECT_EQ(pa, pb);
+    ProcessResult size = process_run({"identify", "-format", "%wx%h", dir + "/a.png"}, "", 30);
+    EXPECT_EQ(size.out, "640x360");
+    // No scene is active after beat 288: the frame is black.
+    ProcessResult max = process_run({"convert", dir + "/late.png", "-format", "%[fx:maxima]", "info:"},
+                                    "", 30);
+    EXPECT_EQ(max.out, "0");
+}
+
+TEST(OfflineCapture, VideoAndSoundLastTheRequestedBeats) {
+    std::string dir = out_dir("capture");
+    ProcessResult r =
+        run_demo({"--capture", dir + "/out.mp4", "--from", "0", "--to", "8", "--fps", "30"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("frame 111/111"), std::string::npos);
+    const double expected = 8.0 * 60.0 / 130.0;  // 8 beats at the soundtrack's tempo
+    EXPECT_NEAR(stream_duration(dir + "/out.mp4", "video"), expected, 1.0 / 30);
+    EXPECT_NEAR(stream_duration(dir + "/out.mp4", "audio"), expected, 1.0 / 30);
+}
+
+TEST(OfflineCapture, WithoutFfmpegWritesFramesAndWav) {
+    std::string dir = out_dir("noffmpeg");
+    // A search path where ffmpeg cannot be found.
+    ProcessResult r = run_demo({"--capture", dir + "/out.mp4", "--from", "4", "--to", "5", "--fps", "10"},
+                               {"PATH=/nonexistent"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    struct stat st;
+    EXPECT_EQ(stat((dir + "/out_000000.png").c_str(), &st), 0);
+    EXPECT_EQ(stat((dir + "/out_000004.png").c_str(), &st), 0);
+    EXPECT_NE(stat((dir + "/out_000005.png").c_str(), &st), 0);
+    ASSERT_EQ(stat((dir + "/out.wav").c_str(), &st), 0);
+    // 1 beat at 130 bpm, 16-bit stereo at 44100 Hz, plus the 44-byte header.
+    EXPECT_NEAR(static_cast<double>(st.st_size - 44) / 4 / 44100, 60.0 / 130.0, 0.11);
+}
