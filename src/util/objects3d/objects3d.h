@@ -20,7 +20,7 @@
 //   objects3d_lights.cpp   - all lights at once: GL lights, viewport and
 //                            shadow maps, shadow ranges fitted to the scene
 //   objects3d_draw.cpp     - drawing, unshadowed or with cube-map shadows
-//   objects3d_inspect.cpp  - markers drawn for inspection (bounds, lights)
+//   objects3d_summary.cpp  - markers drawn for inspection (bounds, lights)
 #pragma once
 
 #include <memory>
@@ -214,7 +214,7 @@ struct Objects3D {
     // linearly. A light at the centre gets an infinite linear attenuation.
     void fit_lights_to_scene();
 
-    // --- Inspection (objects3d_inspect.cpp); OpenGL, through the current
+    // --- Inspection (objects3d_summary.cpp); OpenGL, through the current
     // camera and the stored viewport.
 
     // A small sphere in the light's diffuse colour at every non-ambient
