@@ -8,63 +8,7 @@
 #include <thread>
 
 #include "support/process.h"
-
-namespace {
-
-// The id of the first visible window whose name is exactly `name`, waiting up
-// to `timeout_s`; "" if none appeared.
-std::string wait_for_window(const std::string& name, double timeout_s) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
-    while (std::chrono::steady_clock::now() < end) {
-        ProcessResult r = process_run(
-            {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, "", 10);
-        if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return "";
-}
-
-std::string window_geometry(const std::string& id) {
-    ProcessResult r = process_run({"xdotool", "getwindowgeometry", id}, "", 10);
-    size_t at = r.out.find("Geometry: ");
-    if (at == std::string::npos) return "";
-    return r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
-}
-
-// A real key press (XTEST) into the window, after giving it the focus (the
-// test display has no window manager to do that).
-void press(const std::string& id, const std::string& key) {
-    process_run({"xdotool", "windowfocus", "--sync", id}, "", 10);
-    process_run({"xdotool", "key", key}, "", 10);
-}
-
-// The brightest channel value (0..1) of the window's picture, -1 if unreadable.
-double window_maximum(const std::string& id) {
-    ProcessResult r = process_run(
-        {"import", "-silent", "-window", id, "-format", "%[fx:maxima]", "info:"}, "", 20);
-    if (r.status != 0 || r.out.empty()) return -1.0;
-    return atof(r.out.c_str());
-}
-
-// Waits until the loading screen has been seen and has faded to black: the
-// demo is then running its timeline, where Esc ends it with status 0.
-bool wait_until_loaded(const std::string& id, double timeout_s) {
-    auto end = std::chrono::steady_clock::now() +
-               std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
-    bool seen_loading = false;
-    while (std::chrono::steady_clock::now() < end) {
-        double max = window_maximum(id);
-        if (max > 0.1) seen_loading = true;
-        if (seen_loading && max == 0.0) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};
-
-}  // namespace
+#include "window_support.h"
 
 TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
     Process demo = process_start(

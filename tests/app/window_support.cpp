@@ -1,0 +1,59 @@
+#include "window_support.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "support/process.h"
+
+std::string wait_for_window(const std::string& name, double timeout_s) {
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        ProcessResult r = process_run(
+            {"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, "", 10);
+        if (r.status == 0 && !r.out.empty()) return r.out.substr(0, r.out.find('\n'));
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return "";
+}
+
+std::string window_geometry(const std::string& id) {
+    ProcessResult r = process_run({"xdotool", "getwindowgeometry", id}, "", 10);
+    size_t at = r.out.find("Geometry: ");
+    if (at == std::string::npos) return "";
+    return r.out.substr(at + 10, r.out.find('\n', at) - at - 10);
+}
+
+void press(const std::string& id, const std::string& key) {
+    process_run({"xdotool", "windowfocus", "--sync", id}, "", 10);
+    process_run({"xdotool", "key", key}, "", 10);
+}
+
+double window_maximum(const std::string& id) {
+    ProcessResult r = process_run(
+        {"import", "-silent", "-window", id, "-format", "%[fx:maxima]", "info:"}, "", 20);
+    if (r.status != 0 || r.out.empty()) return -1.0;
+    return atof(r.out.c_str());
+}
+
+bool window_screenshot(const std::string& id, const std::string& png_path) {
+    ProcessResult r =
+        process_run({"import", "-silent", "-window", id, "png24:" + png_path}, "", 20);
+    return r.status == 0;
+}
+
+bool wait_until_loaded(const std::string& id, double timeout_s) {
+    auto end = std::chrono::steady_clock::now() +
+               std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    bool seen_loading = false;
+    while (std::chrono::steady_clock::now() < end) {
+        double max = window_maximum(id);
+        if (max > 0.1) seen_loading = true;
+        if (seen_loading && max == 0.0) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};

@@ -1,0 +1,30 @@
+// Finding, driving and photographing the demo's windows on the test display
+// with xdotool and ImageMagick's import.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The id of the first visible window whose name is exactly `name`, waiting up
+// to `timeout_s`; "" if none appeared.
+std::string wait_for_window(const std::string& name, double timeout_s);
+
+// "WxH" of the window, "" if it cannot be read.
+std::string window_geometry(const std::string& id);
+
+// A real key press (XTEST) into the window, after giving it the focus (the
+// test display has no window manager to do that).
+void press(const std::string& id, const std::string& key);
+
+// The brightest channel value (0..1) of the window's picture, -1 if unreadable.
+double window_maximum(const std::string& id);
+
+// Writes the window's picture to `png_path`; false if it could not be taken.
+bool window_screenshot(const std::string& id, const std::string& png_path);
+
+// Waits until the loading screen has been seen and has faded to black: the
+// demo is then running its timeline, where Esc ends it with status 0.
+bool wait_until_loaded(const std::string& id, double timeout_s);
+
+// The environment every demo run in these tests gets.
+extern const std::vector<std::string> audio_env;
