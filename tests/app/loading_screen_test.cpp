@@ -54,14 +54,10 @@ const int BRIGHT = 60;  // a channel level that counts as drawn, not background
 // starts at the frame's left side.
 TEST(LoadingScreen, ScreenshotShowsCentredLogoAndFramedBarInA16By9Band) {
     const int W = 640, H = 480;
-    Process demo = process_start(
-        {PLUVOS_BINARY, "--windowed", "--resolution", "640x480", "--aa", "none"}, PLUVOS_DEMO_DIR,
-        audio_env);
-    std::string id = wait_for_window("Pluvos", 120);
-    if (id.empty()) {
-        ProcessResult r = process_wait(&demo, 0);
-        FAIL() << "no window captioned Pluvos: " << r.status << "\n" << r.out << r.err;
-    }
+    Process demo;
+    std::string failure;
+    std::string id = start_windowed_demo(&demo, &failure);
+    ASSERT_FALSE(id.empty()) << failure;
 
     // Band and bar geometry in window pixels, y up from the bottom row.
     const int band_h = int(W * 0.5625), band_y = (H - band_h) / 2;

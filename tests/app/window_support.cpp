@@ -57,3 +57,15 @@ bool wait_until_loaded(const std::string& id, double timeout_s) {
 }
 
 const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};
+
+std::string start_windowed_demo(Process* demo, std::string* failure) {
+    *demo = process_start(
+        {PLUVOS_BINARY, "--windowed", "--resolution", "640x480", "--aa", "none"}, PLUVOS_DEMO_DIR,
+        audio_env);
+    std::string id = wait_for_window("Pluvos", 120);
+    if (id.empty()) {
+        ProcessResult r = process_wait(demo, 0);
+        *failure = "no window captioned Pluvos: " + std::to_string(r.status) + "\n" + r.out + r.err;
+    }
+    return id;
+}

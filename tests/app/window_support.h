@@ -26,5 +26,10 @@ bool window_screenshot(const std::string& id, const std::string& png_path);
 // demo is then running its timeline, where Esc ends it with status 0.
 bool wait_until_loaded(const std::string& id, double timeout_s);
 
+// Starts the demo in a 640x480 window without multisampling and waits for
+// the window; its id, or "" with the demo's status and output in `failure`.
+struct Process;
+std::string start_windowed_demo(Process* demo, std::string* failure);
+
 // The environment every demo run in these tests gets.
 extern const std::vector<std::string> audio_env;

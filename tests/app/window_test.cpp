@@ -11,14 +11,10 @@
 #include "window_support.h"
 
 TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
-    Process demo = process_start(
-        {PLUVOS_BINARY, "--windowed", "--resolution", "640x480", "--aa", "none"}, PLUVOS_DEMO_DIR,
-        audio_env);
-    std::string id = wait_for_window("Pluvos", 120);
-    if (id.empty()) {
-        ProcessResult r = process_wait(&demo, 0);
-        FAIL() << "no window captioned Pluvos: " << r.status << "\n" << r.out << r.err;
-    }
+    Process demo;
+    std::string failure;
+    std::string id = start_windowed_demo(&demo, &failure);
+    ASSERT_FALSE(id.empty()) << failure;
     EXPECT_EQ(window_geometry(id), "640x480");
     // Let loading finish, then press Esc in the running demo.
     ASSERT_TRUE(wait_until_loaded(id, 120));
