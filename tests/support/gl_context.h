@@ -5,6 +5,11 @@
 
 void test_gl_context(int width = 256, int height = 256);
 
+// Puts the context into a plain drawing state: no program, blending,
+// culling, depth test, lighting or texturing; the window as target with a
+// full viewport, identity matrices, white colour; cleared to transparent black.
+void test_gl_clean_state(int width, int height);
+
 // Reads the RGBA pixel at (x, y) of the current framebuffer, y = 0 at the
 // bottom row.
 struct TestPixel {
