@@ -61,7 +61,9 @@ TEST(LoadingScreenGl, RedrawsAtMostEvery40MsAndBarFadesOnlyPastHalfway) {
     bool within_40_ms = platform_ticks_ms() - redraw_start < 40;
     loading_screen_update(1.0f, true);
     const int steps = redraws_in(fill_pixels());
-    if (within_40_ms) EXPECT_EQ(steps, 3);
+    if (within_40_ms) {
+        EXPECT_EQ(steps, 3);
+    }
     // Once 40 ms have passed, an access redraws again.
     SDL_Delay(45);
     loading_screen_update(1.0f, false);
