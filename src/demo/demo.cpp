@@ -14,7 +14,15 @@
 #include "util/fbo/fbo.h"
 #include "util/music/music.h"
 
-Demo::Demo(float aspect) : aspect_ratio(aspect) { assemble(); }
+Demo::Demo(float aspect) : aspect_ratio(aspect) {
+    create_shared_resources();
+    add_production_scenes();
+}
+
+Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ratio(aspect) {
+    create_shared_resources();
+    for (const TimelineEntry& entry : timeline) add_scene(entry.scene, entry.start_beat, entry.end_beat);
+}
 
 Demo::~Demo() {
     for (Scene* scene : scenes) {

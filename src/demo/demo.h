@@ -16,10 +16,22 @@ class AsciiEngine;
 class Scene;
 struct ShaderRegistry;
 
+// One scene of a timeline with its beat interval [start_beat, end_beat).
+struct TimelineEntry {
+    Scene* scene;  // constructed, not yet initialised; the Demo takes it over
+    float start_beat;
+    float end_beat;
+};
+
 class Demo {
 public:
     // aspect_ratio: the picture's aspect (a single-precision quotient).
+    // Loads the shared resources and the production's timeline.
     explicit Demo(float aspect_ratio);
+    // Loads the shared resources and then `timeline` in place of the
+    // production's, in list order: for tests and measurements that run
+    // scenes of their own through the real frame, clock and capture.
+    Demo(float aspect_ratio, const std::vector<TimelineEntry>& timeline);
     ~Demo();
     Demo(const Demo&) = delete;
     Demo& operator=(const Demo&) = delete;
@@ -58,7 +70,8 @@ public:
 
 private:
     std::vector<bool> scene_started;  // per scene: drawn at least once
-    // Creates the shared resources and the timeline's scenes.
-    void assemble();
+    // The production's assembly: the shared resources, then its scenes.
+    void create_shared_resources();
+    void add_production_scenes();
     void add_scene(Scene* scene, float start_beat, float end_beat);
 };

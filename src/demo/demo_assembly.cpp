@@ -9,7 +9,7 @@
 #include "util/music/music.h"
 #include "util/util/font.h"
 
-void Demo::assemble() {
+void Demo::create_shared_resources() {
     font = create_font();
     font->FaceSize(48, 72);
     font->CharMap(ft_encoding_unicode);
@@ -17,5 +17,8 @@ void Demo::assemble() {
     render_target = new Fbo(512, 512);
     ascii_engine = new AsciiEngine();
     music = new Music();
+}
+
+void Demo::add_production_scenes() {
     // The scenes of the timeline are added here, in timeline order.
 }

@@ -119,18 +119,15 @@ void print_progress(int done, int total, float beat, double started, bool last) 
     fflush(stderr);
 }
 
-struct FfmpegPipe {
-    pid_t pid = -1;
-    FILE* video = nullptr;
-};
-
-FfmpegPipe start_ffmpeg(const CaptureRequest& request, int width, int height,
-                        const std::string& audio_path) {
+// Starts ffmpeg reading raw frames from a pipe and the sound from
+// `audio_path` (raw float stereo), encoding H.264 and AAC into the writer's
+// file.
+void start_ffmpeg(CaptureWriter* w, int fps, const std::string& audio_path) {
     int fds[2];
     if (pipe(fds) != 0) FATAL("Failed to create a pipe for ffmpeg");
     char size[32], rate[16];
-    snprintf(size, sizeof(size), "%dx%d", width, height);
-    snprintf(rate, sizeof(rate), "%d", request.fps);
+    snprintf(size, sizeof(size), "%dx%d", w->width, w->height);
+    snprintf(rate, sizeof(rate), "%d", fps);
     std::vector<std::string> args = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y",
                                      "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size,
                                      "-r", rate, "-i", "pipe:0",
@@ -138,7 +135,7 @@ FfmpegPipe start_ffmpeg(const CaptureRequest& request, int width, int height,
                                      "-i", as_path_argument(audio_path),
                                      "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
-                                     as_path_argument(request.file)};
+                                     as_path_argument(w->file)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -147,23 +144,14 @@ FfmpegPipe start_ffmpeg(const CaptureRequest& request, int width, int height,
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
     posix_spawn_file_actions_addclose(&actions, fds[1]);
-    FfmpegPipe p;
-    int rc = posix_spawnp(&p.pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
+    pid_t pid = -1;
+    int rc = posix_spawnp(&pid, "ffmpeg", &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(fds[0]);
     if (rc != 0) FATAL("Failed to start ffmpeg: %s", strerror(rc));
-    p.video = fdopen(fds[1], "wb");
-    if (!p.video) FATAL("Failed to open the pipe to ffmpeg");
-    return p;
-}
-
-void finish_ffmpeg(FfmpegPipe* p, const std::string& file) {
-    if (fclose(p->video) != 0) FATAL("Writing to ffmpeg failed for %s", file.c_str());
-    int status = 0;
-    waitpid(p->pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        FATAL("ffmpeg failed to write %s", file.c_str());
-    }
+    w->ffmpeg_pid = pid;
+    w->ffmpeg_video = fdopen(fds[1], "wb");
+    if (!w->ffmpeg_video) FATAL("Failed to open the pipe to ffmpeg");
 }
 
 }  // namespace
@@ -184,10 +172,73 @@ void read_window_rgb(int width, int height, std::vector<unsigned char>* rgb) {
     }
 }
 
-void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
+void offline_begin(Demo* demo) {
     srand(OFFLINE_RANDOM_SEED);
     demo->music->use_virtual_clock();
     demo->music->play();  // on the virtual clock: plays until its end is reached
+}
+
+void capture_writer_open(CaptureWriter* w, const std::string& file, bool use_ffmpeg, int fps,
+                         int width, int height, const std::vector<float>& audio) {
+    *w = CaptureWriter();
+    w->use_ffmpeg = use_ffmpeg;
+    w->file = file;
+    w->stem = without_extension(file);
+    w->width = width;
+    w->height = height;
+    if (!use_ffmpeg) {
+        write_wav(w->stem + ".wav", audio.data(), static_cast<int64_t>(audio.size() / AUDIO_CHANNELS));
+        return;
+    }
+    std::string audio_path;
+    FILE* audio_file = platform_temp_file_open(&audio_path);
+    if (!audio_file) FATAL("Failed to create a temporary file for the capture's sound");
+    if (fwrite(audio.data(), sizeof(float), audio.size(), audio_file) != audio.size() ||
+        fclose(audio_file) != 0) {
+        FATAL("Failed to write the capture's sound to %s", audio_path.c_str());
+    }
+    signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error
+    start_ffmpeg(w, fps, audio_path);
+}
+
+void capture_writer_put(CaptureWriter* w, const unsigned char* rgb) {
+    const size_t bytes = static_cast<size_t>(w->width) * w->height * 3;
+    if (w->use_ffmpeg) {
+        if (fwrite(rgb, 1, bytes, w->ffmpeg_video) != bytes) {
+            FATAL("Writing to ffmpeg failed for %s", w->file.c_str());
+        }
+    } else {
+        char name[32];
+        snprintf(name, sizeof(name), "_%06d.png", w->frames_written);
+        std::string path = w->stem + name;
+        if (!png_write_file(path.c_str(), w->width, w->height, 3, rgb)) {
+            FATAL("Failed to write %s", path.c_str());
+        }
+    }
+    ++w->frames_written;
+}
+
+void capture_writer_close(CaptureWriter* w) {
+    if (!w->use_ffmpeg) return;
+    if (fclose(w->ffmpeg_video) != 0) FATAL("Writing to ffmpeg failed for %s", w->file.c_str());
+    w->ffmpeg_video = nullptr;
+    int status = 0;
+    waitpid(w->ffmpeg_pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        FATAL("ffmpeg failed to write %s", w->file.c_str());
+    }
+}
+
+void capture_frame(Demo* demo, double seconds, CaptureWriter* writer,
+                   std::vector<unsigned char>* rgb) {
+    draw_at(demo, seconds);
+    read_window_rgb(demo->width, demo->height, rgb);
+    capture_writer_put(writer, rgb->data());
+    SDL_GL_SwapBuffers();
+}
+
+void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
+    offline_begin(demo);
     // In time order, so every scene meets its frames as it would in a run.
     std::vector<ShotRequest> ordered = shots;
     std::stable_sort(ordered.begin(), ordered.end(),
@@ -205,10 +256,8 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
 }
 
 void render_capture(Demo* demo, const CaptureRequest& request) {
-    srand(OFFLINE_RANDOM_SEED);
+    offline_begin(demo);
     Music* music = demo->music;
-    music->use_virtual_clock();
-    music->play();  // on the virtual clock: plays until its end is reached
 
     const double length = static_cast<double>(music->stream->pcm.frames) / AUDIO_RATE;
     const double from = request.from_given ? seconds_at_beat(*demo, request.from_beat) : 0.0;
@@ -220,46 +269,16 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
     const int total = static_cast<int>(std::llround((to - from) * request.fps));
     const int64_t first_sample = static_cast<int64_t>(std::llround(first * AUDIO_RATE / static_cast<double>(request.fps)));
     const int64_t sample_count = static_cast<int64_t>(std::llround(total * AUDIO_RATE / static_cast<double>(request.fps)));
-    std::vector<float> audio = music_span(*music, first_sample, sample_count);
 
-    const bool use_ffmpeg = program_in_path("ffmpeg");
-    FfmpegPipe ffmpeg;
-    std::string stem = without_extension(request.file);
-    if (use_ffmpeg) {
-        std::string audio_path;
-        FILE* audio_file = platform_temp_file_open(&audio_path);
-        if (!audio_file) FATAL("Failed to create a temporary file for the capture's sound");
-        if (fwrite(audio.data(), sizeof(float), audio.size(), audio_file) != audio.size() ||
-            fclose(audio_file) != 0) {
-            FATAL("Failed to write the capture's sound to %s", audio_path.c_str());
-        }
-        signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error
-        ffmpeg = start_ffmpeg(request, demo->width, demo->height, audio_path);
-    } else {
-        write_wav(stem + ".wav", audio.data(), sample_count);
-    }
+    CaptureWriter writer;
+    capture_writer_open(&writer, request.file, program_in_path("ffmpeg"), request.fps, demo->width,
+                        demo->height, music_span(*music, first_sample, sample_count));
 
     std::vector<unsigned char> rgb;
     const double started = platform_ticks_seconds();
-    float beat = 0.0f;
     for (int i = 0; i < total; ++i) {
-        const double seconds = static_cast<double>(first + i) / request.fps;
-        draw_at(demo, seconds);
-        beat = static_cast<float>(music->beats());
-        read_window_rgb(demo->width, demo->height, &rgb);
-        if (use_ffmpeg) {
-            if (fwrite(rgb.data(), 1, rgb.size(), ffmpeg.video) != rgb.size()) {
-                FATAL("Writing to ffmpeg failed for %s", request.file.c_str());
-            }
-        } else {
-            char name[32];
-            snprintf(name, sizeof(name), "_%06d.png", i);
-            std::string path = stem + name;
-            if (!png_write_file(path.c_str(), demo->width, demo->height, 3, rgb.data())) {
-                FATAL("Failed to write %s", path.c_str());
-            }
-        }
-        SDL_GL_SwapBuffers();
+        capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer, &rgb);
+        const float beat = static_cast<float>(music->beats());
         // Keep the window responsive and let Esc stop a long capture.
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -274,11 +293,11 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
         }
         print_progress(i + 1, total, beat, started, i + 1 == total);
     }
-    if (use_ffmpeg) {
-        finish_ffmpeg(&ffmpeg, request.file);
+    capture_writer_close(&writer);
+    if (writer.use_ffmpeg) {
         printf("Captured %d frames at %d fps to %s\n", total, request.fps, request.file.c_str());
     } else {
         printf("ffmpeg not found: wrote %d frames as %s_NNNNNN.png and the sound as %s.wav\n", total,
-               stem.c_str(), stem.c_str());
+               writer.stem.c_str(), writer.stem.c_str());
     }
 }

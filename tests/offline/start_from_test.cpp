@@ -1,0 +1,43 @@
+// A real-time run started at a later beat (--from): its first frame on the
+// sound device's clock shows that beat, and the music plays on from there.
+#include <gtest/gtest.h>
+
+#include "offline/demo_fixture.h"
+#include "platform/audio_stream.h"
+#include "util/music/music.h"
+
+namespace {
+
+TEST(StartFrom, FirstFrameAtTheBeatWithTheMusicPlayingFromThere) {
+    const float from = 100.0f;
+    const double run_seconds = 0.6;
+    ProbeScene* probe = new ProbeScene(run_seconds);
+    Demo* demo = make_test_demo(320, 180, {{probe, 0.0f, 5000.0f}});
+    ASSERT_NE(demo, nullptr);
+    demo->start(from);
+    demo->run();  // until the probe's quit request
+
+    // The scene runs since beat 0: before the run it saw its own start on the
+    // virtual clock, as in a run from the beginning.
+    ASSERT_GE(probe->renders.size(), 3u);
+    EXPECT_TRUE(probe->renders[0].virtual_clock);
+    EXPECT_EQ(probe->renders[0].beat, 0.0f);
+
+    const ProbeRender& first = probe->renders[1];
+    const ProbeRender& last = probe->renders.back();
+    EXPECT_FALSE(first.virtual_clock);
+    EXPECT_FALSE(last.virtual_clock);
+    // Within one frame (at 60 frames per second) of the beat asked for.
+    const double frame_beats = demo->music->bpm / 60.0 / 60.0;
+    EXPECT_NEAR(first.beat, from, frame_beats);
+
+    // The music plays on from there in real time: the device has taken
+    // sound, and the position has moved on by the time that has passed.
+    EXPECT_TRUE(demo->music->is_playing());
+    EXPECT_GT(audio_stream_frames_handed(demo->music->stream), 0);
+    EXPECT_GE(last.wall_seconds - first.wall_seconds, run_seconds);
+    EXPECT_NEAR(last.seconds - first.seconds, last.wall_seconds - first.wall_seconds, 0.05);
+    EXPECT_NEAR(first.seconds, demo->music->seconds_at_beat(from), 1.0 / 60.0);
+}
+
+}  // namespace
