@@ -172,6 +172,12 @@ void read_window_rgb(int width, int height, std::vector<unsigned char>* rgb) {
     }
 }
 
+std::vector<float> capture_sound(const Demo& demo, int64_t first_frame, int frames, int fps) {
+    const double samples_per_frame = AUDIO_RATE / static_cast<double>(fps);
+    return music_span(*demo.music, std::llround(first_frame * samples_per_frame),
+                      std::llround(frames * samples_per_frame));
+}
+
 void offline_begin(Demo* demo) {
     srand(OFFLINE_RANDOM_SEED);
     demo->music->use_virtual_clock();
@@ -267,12 +273,10 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
     // Frame n shows the music at n / fps seconds.
     const int64_t first = static_cast<int64_t>(std::ceil(from * request.fps - 1e-9));
     const int total = static_cast<int>(std::llround((to - from) * request.fps));
-    const int64_t first_sample = static_cast<int64_t>(std::llround(first * AUDIO_RATE / static_cast<double>(request.fps)));
-    const int64_t sample_count = static_cast<int64_t>(std::llround(total * AUDIO_RATE / static_cast<double>(request.fps)));
 
     CaptureWriter writer;
     capture_writer_open(&writer, request.file, program_in_path("ffmpeg"), request.fps, demo->width,
-                        demo->height, music_span(*music, first_sample, sample_count));
+                        demo->height, capture_sound(*demo, first, total, request.fps));
 
     std::vector<unsigned char> rgb;
     const double started = platform_ticks_seconds();

@@ -4,6 +4,7 @@
 // run of the same build.
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -42,6 +43,11 @@ struct CaptureWriter {
     int ffmpeg_pid = -1;     // with ffmpeg: its process and the pipe of raw frames
     FILE* ffmpeg_video = nullptr;
 };
+
+// The sound that goes with `frames` frames at `fps` from frame `first_frame`
+// (frame n shows the music at n / fps seconds): interleaved stereo floats at
+// AUDIO_RATE from the decoded music, silence past its end.
+std::vector<float> capture_sound(const Demo& demo, int64_t first_frame, int frames, int fps);
 
 // Opens a writer of width x height RGB frames at `fps` with `audio`
 // (interleaved stereo floats at AUDIO_RATE, starting with the first frame):

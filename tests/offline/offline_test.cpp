@@ -88,3 +88,19 @@ TEST(OfflineCapture, WithoutFfmpegWritesFramesAndWav) {
     // 1 beat at 130 bpm, 16-bit stereo at 44100 Hz, plus the 44-byte header.
     EXPECT_NEAR(static_cast<double>(st.st_size - 44) / 4 / 44100, 60.0 / 130.0, 0.11);
 }
+
+TEST(OfflineCapture, WithoutBoundsTheWholeSongIncludingItsTail) {
+    std::string dir = out_dir("whole");
+    const int fps = 5;
+    ProcessResult r = run_demo({"--capture", dir + "/all.mp4", "--fps", std::to_string(fps)});
+    ASSERT_EQ(r.status, 0) << r.err;
+    ProcessResult song = process_run({"ffprobe", "-v", "error", "-show_entries", "format=duration", "-of",
+                                      "default=nw=1:nk=1", "data/common/music/das-zentrolu.ogg"},
+                                     PLUVOS_DEMO_DIR, 60);
+    ASSERT_EQ(song.status, 0) << song.err;
+    const double length = atof(song.out.c_str());
+    // The music goes on a few beats after the last scene ends at beat 288.
+    EXPECT_GT(length, 288.0 * 60.0 / 130.0 + 1.0);
+    EXPECT_NEAR(stream_duration(dir + "/all.mp4", "video"), length, 1.0 / fps);
+    EXPECT_NEAR(stream_duration(dir + "/all.mp4", "audio"), length, 1.0 / fps);
+}

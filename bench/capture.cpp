@@ -1,0 +1,138 @@
+// Offline capture speed in frames per second, at 640x360 and 1280x720: the
+// production's Demo renders each frame on the virtual music clock, the window
+// is read back and the frame handed to the writer, exactly as a capture does.
+// One iteration is a capture of 4 seconds of the timeline at 30 frames per
+// second, from opening the writer to the finished file, so ffmpeg's
+// encoding (on the other core) and its start and drain are part of the time.
+// Both writers are measured: ffmpeg (H.264 + AAC) and the PNG sequence with
+// a WAV file that is written when ffmpeg is missing.
+//
+// Needs the packed data file (build/demo/data.ztl) and a display or Xvfb.
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/offline.h"
+#include "platform/audio_stream.h"
+#include "util/data/datafile.h"
+#include "util/music/music.h"
+
+namespace {
+
+const int FPS = 30;
+const int FRAMES_PER_CAPTURE = 4 * FPS;
+const double FIRST_BEAT = 20.0;  // where the timeline gets going
+
+// The window, the production and a private output folder, made once for the
+// whole program (under Xvfb headless).
+struct Bench {
+    bool ready = false;
+    Demo* demo = nullptr;
+    std::string dir;
+};
+Bench bench;
+
+bool open_production() {
+    if (bench.ready) return true;
+    if (chdir(PLUVOS_DEMO_DIR) != 0) return false;
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (!SDL_SetVideoMode(640, 360, 0, SDL_OPENGL | SDL_RESIZABLE)) return false;
+    if (glewInit() != GLEW_OK) return false;
+    data_mode = DATA_READ;
+    read_datafile();
+    bench.demo = new Demo(16.0f / 9.0f);
+    bench.demo->resize(640, 360);
+    offline_begin(bench.demo);
+    char dir[] = "/tmp/pluvos_bench_capture_XXXXXX";
+    if (!mkdtemp(dir)) return false;
+    bench.dir = dir;
+    bench.ready = true;
+    return true;
+}
+
+// The window at the capture's size; SDL 1.2 on X11 keeps the GL context
+// (and so the production's textures and programs) across the change.
+bool set_window_size(int width, int height) {
+    if (!SDL_SetVideoMode(width, height, 0, SDL_OPENGL | SDL_RESIZABLE)) return false;
+    bench.demo->resize(width, height);
+    return true;
+}
+
+void BM_Capture(benchmark::State& state) {
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const bool use_ffmpeg = state.range(2) != 0;
+    if (!open_production() || !set_window_size(width, height)) {
+        state.SkipWithError("no OpenGL window or no data.ztl in the demo folder");
+        return;
+    }
+    if (use_ffmpeg && system("ffmpeg -version >/dev/null 2>&1") != 0) {
+        state.SkipWithError("ffmpeg is not installed");
+        return;
+    }
+    Demo* demo = bench.demo;
+    const double length = static_cast<double>(demo->music->stream->pcm.frames) / AUDIO_RATE;
+    const int64_t first_frame = static_cast<int64_t>(demo->music->seconds_at_beat(FIRST_BEAT) * FPS);
+    const int64_t last_frame = static_cast<int64_t>(length * FPS) - FRAMES_PER_CAPTURE;
+    int64_t frame = first_frame;
+    const std::string file = bench.dir + (use_ffmpeg ? "/capture.mp4" : "/capture.png");
+    std::vector<unsigned char> rgb;
+    for (auto _ : state) {
+        // Successive stretches of the timeline, round the song.
+        if (frame > last_frame) frame = first_frame;
+        CaptureWriter writer;
+        capture_writer_open(&writer, file, use_ffmpeg, FPS, width, height,
+                            capture_sound(*demo, frame, FRAMES_PER_CAPTURE, FPS));
+        for (int i = 0; i < FRAMES_PER_CAPTURE; ++i, ++frame) {
+            capture_frame(demo, static_cast<double>(frame) / FPS, &writer, &rgb);
+        }
+        capture_writer_close(&writer);
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(state.iterations()) * FRAMES_PER_CAPTURE,
+                           benchmark::Counter::kIsRate);
+    state.SetLabel(use_ffmpeg ? "ffmpeg H.264+AAC" : "PNG sequence + WAV");
+}
+BENCHMARK(BM_Capture)
+    ->ArgNames({"width", "height", "ffmpeg"})
+    ->Args({640, 360, 1})
+    ->Args({1280, 720, 1})
+    ->Args({640, 360, 0})
+    ->Args({1280, 720, 0})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The output folder and what the last captures left there.
+    if (!bench.dir.empty()) {
+        if (DIR* d = opendir(bench.dir.c_str())) {
+            while (dirent* entry = readdir(d)) {
+                if (entry->d_name[0] != '.') unlink((bench.dir + "/" + entry->d_name).c_str());
+            }
+            closedir(d);
+        }
+        rmdir(bench.dir.c_str());
+    }
+    return 0;
+}
