@@ -53,3 +53,52 @@ void load_collada_text(const std::string& text, ColladaScene& out) {
     TempDae file(text);
     load_collada_file(file.path, out);
 }
+
+std::map<std::string, long> report_counts(const std::string& text) {
+    std::map<std::string, long> out;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string line = text.substr(at, end - at);
+        const size_t colon = line.find(':');
+        if (colon != std::string::npos) {
+            char* rest = nullptr;
+            const char* value = line.c_str() + colon + 1;
+            const long n = strtol(value, &rest, 10);
+            if (rest != value) out[line.substr(0, colon)] = n;
+        }
+        at = end + 1;
+    }
+    return out;
+}
+
+ProcessResult run_tool_dae(const std::string& file) {
+    return process_run({PLUVOS_TOOL_BINARY, "dae", file}, "", 60);
+}
+
+bool assimp_installed() {
+    const char* path = getenv("PATH");
+    const std::string dirs = path ? path : "";
+    size_t at = 0;
+    while (at <= dirs.size()) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        const std::string file = dirs.substr(at, end - at) + "/assimp";
+        if (end > at && access(file.c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
+}
+
+ProcessResult run_assimp_info(const std::string& file) { return process_run({"assimp", "info", file}, "", 60); }
+
+void expect_tool_rejects(const std::string& file, const std::string& message) {
+    const ProcessResult r = run_tool_dae(file);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    // The report writes the box text "caption\n\nmessage" and a line feed.
+    const std::string tail = "\n\n" + message + "\n";
+    ASSERT_GE(r.err.size(), tail.size()) << r.err;
+    EXPECT_EQ(r.err.substr(r.err.size() - tail.size()), tail) << r.err;
+}

@@ -2,85 +2,19 @@
 // the subset, and files outside it end with the loader's exact message and
 // status 1.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <map>
 #include <string>
 
 #include "collada/dae_support.h"
 
-namespace {
-
-struct ToolRun {
-    int status = -1;
-    std::string out, err;
-};
-
-std::string read_all(FILE* f) {
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof(chunk), f)) > 0) text.append(chunk, n);
-    return text;
-}
-
-// Runs a shell command; standard error goes through a temporary file.
-ToolRun run(const std::string& command) {
-    char err_name[] = "/tmp/pluvos_dae_err_XXXXXX";
-    const int fd = mkstemp(err_name);
-    EXPECT_GE(fd, 0);
-    close(fd);
-    ToolRun r;
-    FILE* pipe = popen((command + " 2> '" + err_name + "'").c_str(), "r");
-    if (!pipe) return r;
-    r.out = read_all(pipe);
-    const int status = pclose(pipe);
-    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    FILE* err = fopen(err_name, "rb");
-    if (err) {
-        r.err = read_all(err);
-        fclose(err);
-    }
-    unlink(err_name);
-    return r;
-}
-
-// "Name:   12" lines of a report, by name.
-std::map<std::string, long> counts(const std::string& text) {
-    std::map<std::string, long> out;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        if (end == std::string::npos) end = text.size();
-        const std::string line = text.substr(at, end - at);
-        const size_t colon = line.find(':');
-        if (colon != std::string::npos) {
-            char* rest = nullptr;
-            const char* value = line.c_str() + colon + 1;
-            const long n = strtol(value, &rest, 10);
-            if (rest != value) out[line.substr(0, colon)] = n;
-        }
-        at = end + 1;
-    }
-    return out;
-}
-
-std::string tool(const std::string& file) {
-    return std::string("'") + PLUVOS_TOOL_BINARY + "' dae '" + file + "'";
-}
-
-}  // namespace
-
 TEST(DaeTool, CountsAgreeWithAssimp) {
+    if (!assimp_installed()) GTEST_SKIP() << "assimp (assimp-utils) is not installed";
     const std::string file = collada_fixture("skinned.dae");
-    const ToolRun ours = run(tool(file));
+    const ProcessResult ours = run_tool_dae(file);
     ASSERT_EQ(ours.status, 0) << ours.err;
-    const ToolRun theirs = run("assimp info '" + file + "'");
+    const ProcessResult theirs = run_assimp_info(file);
     ASSERT_EQ(theirs.status, 0) << theirs.err;
-    std::map<std::string, long> a = counts(ours.out), b = counts(theirs.out);
+    std::map<std::string, long> a = report_counts(ours.out), b = report_counts(theirs.out);
     EXPECT_EQ(a["cameras"], b["Cameras"]);
     EXPECT_EQ(a["lights"], b["Lights"]);
     EXPECT_EQ(a["materials"] - 1, b["Materials"]);  // ours counts the default material
@@ -111,10 +45,8 @@ TEST(DaeTool, RejectsWhatIsOutsideTheSubset) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
-        const ToolRun r = run(tool(collada_fixture(c.file)));
-        EXPECT_EQ(r.status, 1);
-        EXPECT_NE(r.err.find(std::string("\n\n") + c.message), std::string::npos) << r.err;
+        expect_tool_rejects(collada_fixture(c.file), c.message);
     }
-    const ToolRun usage = run(std::string("'") + PLUVOS_TOOL_BINARY + "' dae");
+    const ProcessResult usage = process_run({PLUVOS_TOOL_BINARY, "dae"}, "", 60);
     EXPECT_EQ(usage.status, 2);
 }
