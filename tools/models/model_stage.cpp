@@ -1,0 +1,152 @@
+// The opening and closing models: robots on a round stage under a big
+// screen whose panels flip into view (the intro's robot and pluvo pictures,
+// the credits' code, music and art boards).
+#include <cmath>
+
+#include "models.h"
+
+namespace {
+
+// A picture panel: a two-sided rectangle centred on its node.
+Mesh3 picture_panel(float w, float h) { return make_panel(w, h, true); }
+
+// A poster: a vertical gradient, a frame, a large word and a line below.
+Canvas poster(FT_Face heading, FT_Face body, const std::string& word, const std::string& line,
+              Colour top, Colour bottom, Colour ink) {
+    Canvas c(512, 288);
+    for (int y = 0; y < c.height; y++) {
+        const float f = y / float(c.height - 1);
+        fill_rect(c, 0, y, c.width, y + 1,
+                  Colour{top.r + (bottom.r - top.r) * f, top.g + (bottom.g - top.g) * f,
+                         top.b + (bottom.b - top.b) * f, 1});
+    }
+    // Scan lines, as on a screen.
+    for (int y = 0; y < c.height; y += 4) fill_rect(c, 0, y, c.width, y + 1, Colour{0, 0, 0, 0.18f});
+    fill_rect(c, 0, 0, c.width, 10, ink);
+    fill_rect(c, 0, c.height - 10, c.width, c.height, ink);
+    fill_rect(c, 0, 0, 10, c.height, ink);
+    fill_rect(c, c.width - 10, 0, c.width, c.height, ink);
+    draw_text(c, heading, 100, word, c.width / 2, 165, ink, 10);
+    draw_text(c, body, 34, line, c.width / 2, 236, Colour{1, 1, 1, 1});
+    return c;
+}
+
+// The round stage with lamps along its rim, under `parent`.
+void add_stage(DaeDocument& doc, DaeNode& parent, const std::string& material, float radius) {
+    add_colour_material(doc, material, Colour{0.28f, 0.3f, 0.38f, 1}, 60, Colour{0.6f, 0.6f, 0.6f, 1});
+    Mesh3 stage = make_cylinder(0, 0, -30, 0, radius, radius * 0.97f, 48, 1, true);
+    stage.append(make_cylinder(0, 0, 0, 4, radius * 0.6f, radius * 0.6f, 48, 1, true));
+    parent.geometries.push_back(material + "_stage-lib");
+    doc.add_geometry(material + "_stage-lib", stage, material);
+    DaeMaterial& lamp = add_colour_material(doc, material + "_lamp", Colour{1, 0.8f, 0.4f, 1});
+    lamp.emission = Colour{0.9f, 0.7f, 0.3f, 1};
+    Mesh3 lamps;
+    for (int k = 0; k < 12; k++) {
+        const float a = 2 * (float)M_PI * k / 12;
+        lamps.append(make_sphere(Vec3{radius * 0.9f * std::cos(a), radius * 0.9f * std::sin(a), 6}, 9, 10, 6));
+    }
+    add_object(doc, parent, material + "_lamps", material + "_lamps-lib", lamps, material + "_lamp");
+}
+
+}  // namespace
+
+void make_intro(const MakerContext& ctx) {
+    DaeDocument doc;
+    DaeNode& stage = doc.root.add_child("object01");
+    add_stage(doc, stage, "_2___default", 420);
+
+    const RobotKind green = robot_kind(ctx, "bot_green"), pluvo = robot_kind(ctx, "pluvo");
+    const float loop = 16 * BEAT_SECONDS;
+    DaeNode& robot = doc.root.add_child("object02");
+    add_robot(doc, robot, robot, "robot_rig", "robot-lib", green.body, green.skin,
+              wave_gait(2 * BEAT_SECONDS, 8), -120, 0, 15);
+    DaeNode& pluvo_node = doc.root.add_child("object03");
+    add_robot(doc, pluvo_node, pluvo_node, "pluvo_rig", "pluvo-lib", pluvo.body, pluvo.skin,
+              dance_gait(2 * BEAT_SECONDS, 8), 120, 0, -15);
+
+    // The screen above and behind the robots: its two panels share the
+    // place and are shown one at a time.
+    const ImageFormat robot_format = IMAGE_PNG, pluvo_format = IMAGE_TGA_RLE;
+    write_texture(ctx, "robot_img.png",
+                  poster(ctx.sans_bold, ctx.sans, "ROBOTS", "they are coming", Colour{0.05f, 0.1f, 0.25f, 1},
+                         Colour{0.0f, 0.35f, 0.45f, 1}, Colour{0.5f, 1.0f, 0.6f, 1}),
+                  robot_format);
+    write_texture(ctx, "pluvo_img.tga",
+                  poster(ctx.sans_bold, ctx.sans, "PLUVO", "the smallest of them", Colour{0.3f, 0.08f, 0.05f, 1},
+                         Colour{0.5f, 0.25f, 0.0f, 1}, Colour{1.0f, 0.75f, 0.3f, 1}),
+                  pluvo_format);
+    DaeMaterial& robot_mat = add_texture_material(doc, "_17___default", "robot_img.png");
+    robot_mat.emission = Colour{0.15f, 0.15f, 0.15f, 1};
+    DaeMaterial& pluvo_mat = add_texture_material(doc, "_11___default", "pluvo_img.tga");
+    pluvo_mat.emission = Colour{0.15f, 0.15f, 0.15f, 1};
+    DaeNode& screen = doc.root.add_child("object04");
+    screen.translate(0, 150, 330);
+    add_object(doc, screen, "robot_img", "robot_img-lib", picture_panel(320, 180), "_17___default");
+    add_object(doc, screen, "pluvo_img", "pluvo_img-lib", picture_panel(320, 180), "_11___default");
+
+    // A slow sway of the camera over the loop.
+    add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -760, 240}, Vec3{0, 40, 190}, 45, 5, 10000);
+    doc.channels.push_back(camera_flight(
+        "camera01", key_times(loop, 33),
+        [loop](float t) {
+            const float a = 2 * (float)M_PI * t / loop;
+            return Vec3{90 * std::sin(a), -760 + 40 * std::cos(a), 240 + 30 * std::sin(2 * a)};
+        },
+        [](float) { return Vec3{0, 40, 190}; }));
+    write_model(ctx, "intro.dae", doc);
+}
+
+void make_outro(const MakerContext& ctx) {
+    DaeDocument doc;
+    DaeNode& stage = doc.root.add_child("object01");
+    add_stage(doc, stage, "_3___default", 480);
+    // Three pillars behind the stage.
+    add_colour_material(doc, "pillar", Colour{0.7f, 0.7f, 0.75f, 1}, 50);
+    Mesh3 pillars;
+    for (int k = -1; k <= 1; k++) pillars.append(make_cylinder(k * 300.0f, 380, 0, 520, 26, 22, 16, 1, true));
+    add_object(doc, stage, "pillars", "pillars-lib", pillars, "pillar");
+
+    const RobotKind pluvo = robot_kind(ctx, "pluvo"), small = robot_kind(ctx, "smallbot");
+    DaeNode& robots = doc.root.add_child("object02");
+    add_robot(doc, robots, robots, "pluvo_rig", "pluvo-lib", pluvo.body, pluvo.skin,
+              wave_gait(2 * BEAT_SECONDS, 8), -170, 0, 20);
+    DaeNode& friend_node = robots.add_child("smallbot");
+    add_robot(doc, friend_node, robots, "smallbot_rig", "smallbot-lib", small.body, small.skin,
+              dance_gait(2 * BEAT_SECONDS, 8), 170, 0, -20);
+
+    struct Board {
+        const char* node;
+        const char* file;
+        ImageFormat format;
+        const char* word;
+        const char* line;
+        Colour top, bottom, ink;
+    };
+    const Board boards[3] = {
+        {"code_img", "code.png", IMAGE_PNG, "CODE", "zentrolu", Colour{0.02f, 0.08f, 0.12f, 1},
+         Colour{0.0f, 0.25f, 0.3f, 1}, Colour{0.4f, 1.0f, 0.9f, 1}},
+        {"music_img", "music.tga", IMAGE_TGA_RLE, "MUSIC", "das zentrolu", Colour{0.12f, 0.03f, 0.12f, 1},
+         Colour{0.35f, 0.05f, 0.3f, 1}, Colour{1.0f, 0.5f, 0.9f, 1}},
+        {"art_img", "art.bmp", IMAGE_BMP, "ART", "the pluvo crew", Colour{0.12f, 0.08f, 0.02f, 1},
+         Colour{0.35f, 0.25f, 0.0f, 1}, Colour{1.0f, 0.85f, 0.3f, 1}},
+    };
+    DaeNode& screen = doc.root.add_child("credits");
+    screen.translate(0, 140, 330);
+    for (const Board& b : boards) {
+        write_texture(ctx, b.file, poster(ctx.sans_bold, ctx.sans, b.word, b.line, b.top, b.bottom, b.ink), b.format);
+        const std::string material = std::string(b.node) + "_mat";
+        add_texture_material(doc, material, b.file).emission = Colour{0.15f, 0.15f, 0.15f, 1};
+        add_object(doc, screen, b.node, std::string(b.node) + "-lib", picture_panel(360, 202), material);
+    }
+
+    const float loop = 16 * BEAT_SECONDS;
+    add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -820, 260}, Vec3{0, 40, 200}, 45, 5, 10000);
+    doc.channels.push_back(camera_flight(
+        "camera01", key_times(loop, 33),
+        [loop](float t) {
+            const float a = 2 * (float)M_PI * t / loop;
+            return Vec3{-110 * std::sin(a), -820 + 50 * std::cos(a), 260 + 25 * std::cos(2 * a)};
+        },
+        [](float) { return Vec3{0, 40, 200}; }));
+    write_model(ctx, "outro.dae", doc);
+}
