@@ -211,7 +211,8 @@ TEST(ProductionCity, CameraFlightsMoveTheirCamera) {
 }
 
 // Every texture the models name exists and decodes with the program's
-// loaders, and together they use every image format the program reads.
+// loaders, and together they use every image format the program reads; the
+// presentation's portraits decode too.
 TEST(ProductionModels, TexturesDecodeInEveryFormat) {
     std::set<std::string> kinds;
     data_mode = DATA_LOOSE;
@@ -236,6 +237,16 @@ TEST(ProductionModels, TexturesDecodeInEveryFormat) {
         }
     }
     EXPECT_EQ(kinds, (std::set<std::string>{"bmp", "jpg", "png", "tga2", "tga10"}));
+    // The presentation's portrait strips, loaded by the scene itself.
+    for (int k = 1; k <= 5; k++) {
+        const std::string path = production_model_path("bots" + std::to_string(k) + ".png");
+        SCOPED_TRACE(path);
+        Image image;
+        ASSERT_TRUE(image_load(path.c_str(), &image));
+        EXPECT_EQ(image.width, 256u);
+        EXPECT_EQ(image.height, 512u);
+        image_free(&image);
+    }
 }
 
 namespace {

@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
     make_brainwaves(ctx);
     make_greetings(ctx);
     make_outro(ctx);
+    make_portraits(ctx);
 
     FT_Done_Face(ctx.sans_bold);
     FT_Done_Face(ctx.sans);

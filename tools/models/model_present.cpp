@@ -19,7 +19,9 @@ void make_robot_file(const MakerContext& ctx, const std::string& file, const std
 
     const RobotMesh rm = robot_mesh(kind.body);
     const float height = rm.mesh.max_corner().z;
-    const float radius = height * 0.55f;
+    // Small enough that the presentation's camera, placed by the model's
+    // size, keeps the robot large in the picture.
+    const float radius = height * 0.4f;
     add_colour_material(doc, "platform", platform, 40);
     add_object(doc, doc.root, mesh_node + "_platform", mesh_node + "_platform-lib",
                make_cylinder(0, 0, -6, 0, radius, radius * 0.96f, 32, 1, true), "platform");
@@ -58,6 +60,8 @@ namespace {
 
 const int LOFT_FLOORS = 6;
 const float LOFT_FLOOR_HEIGHT = 320, LOFT_W = 1800, LOFT_D = 1100;
+
+}  // namespace
 
 // The loft's facade: one floor of brick with three tall factory windows;
 // the roof takes the brick of the band below the windows.
@@ -136,7 +140,6 @@ Mesh3 loft_mesh() {
     return loft;
 }
 
-}  // namespace
 
 void make_businessparty(const MakerContext& ctx) {
     DaeDocument doc;

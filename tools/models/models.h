@@ -66,6 +66,11 @@ void fill_rect(Canvas& c, int x0, int y0, int x1, int y1, Colour colour);
 void draw_text(Canvas& c, FT_Face face, int pixel_size, const std::string& text, int cx,
                int baseline, Colour colour, float glow = 0);
 
+// The business party's loft: its facade texture (one floor, repeating) and
+// its mesh (one material, walls cut into floors).
+Canvas loft_facade();
+Mesh3 loft_mesh();
+
 void make_pluvo_walk(const MakerContext& ctx);
 void make_bot_green_run(const MakerContext& ctx);
 void make_highbot_walk(const MakerContext& ctx);
@@ -77,3 +82,5 @@ void make_city(const MakerContext& ctx);
 void make_citycams(const MakerContext& ctx);
 void make_brainwaves(const MakerContext& ctx);
 void make_greetings(const MakerContext& ctx);
+// The presentation's portrait strips bots1.png to bots5.png.
+void make_portraits(const MakerContext& ctx);

@@ -134,19 +134,20 @@ Canvas robot_atlas(const RobotBody& b) {
             const float u = x / float(size), v = (y - size / 2) / float(size / 2);  // v down
             const bool frame = u < 0.04f || u > 0.96f || v < 0.07f || v > 0.93f;
             p = frame ? Rgba{b.dark.r, b.dark.g, b.dark.b, 1} : Rgba{b.screen.r, b.screen.g, b.screen.b, 1};
-            const float eye_r = b.big_eyes ? 0.17f : 0.11f;
+            // Distances in the screen's proportions (twice as wide as high).
+            const float eye_r = b.big_eyes ? 0.12f : 0.1f;
             for (int e = 0; e < 2; e++) {
-                const float ex = e == 0 ? 0.3f : 0.7f, ey = 0.4f;
+                const float ex = e == 0 ? 0.3f : 0.7f, ey = 0.42f;
                 const float d = std::sqrt((u - ex) * (u - ex) + (v - ey) * (v - ey) * 0.25f);
-                const float glow = std::max(0.0f, 1.0f - d / (eye_r * 1.6f));
+                const float glow = std::max(0.0f, 1.0f - d / (eye_r * 1.35f));
                 const float core = d < eye_r ? 1.0f : 0.0f;
-                const float pupil = std::sqrt((u - ex - 0.02f) * (u - ex - 0.02f) + (v - ey + 0.05f) * (v - ey + 0.05f) * 0.25f);
-                const float k = std::max(core, glow * 0.5f) * (b.big_eyes && pupil < eye_r * 0.35f ? 0.25f : 1.0f);
+                const float pupil = std::sqrt((u - ex - 0.025f) * (u - ex - 0.025f) + (v - ey + 0.06f) * (v - ey + 0.06f) * 0.25f);
+                const float k = std::max(core, glow * 0.5f) * (b.big_eyes && pupil < eye_r * 0.45f ? 0.1f : 1.0f);
                 p.r += b.eyes.r * k;
                 p.g += b.eyes.g * k;
                 p.b += b.eyes.b * k;
             }
-            const float mouth_v = 0.78f - 0.06f * std::cos((u - 0.5f) * 5.0f);
+            const float mouth_v = 0.7f + 0.08f * std::cos((u - 0.5f) * 5.0f);  // a smile
             if (u > 0.35f && u < 0.65f && std::fabs(v - mouth_v) < 0.035f) {
                 p.r += b.eyes.r * 0.8f;
                 p.g += b.eyes.g * 0.8f;
