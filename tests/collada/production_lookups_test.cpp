@@ -251,14 +251,14 @@ TEST(ProductionModels, TexturesDecodeInEveryFormat) {
 
 namespace {
 
-// The numbers `assimp info` prints, by their label ("Nodes", "Meshes" ...).
-std::map<std::string, long> assimp_counts(const std::string& output) {
+// The numbers a listing prints as "label: number", by label.
+std::map<std::string, long> listed_counts(const std::string& output) {
     std::map<std::string, long> counts;
     std::istringstream lines(output);
     std::string line;
     while (std::getline(lines, line)) {
         const size_t colon = line.find(':');
-        if (colon == std::string::npos) continue;
+        if (colon == std::string::npos || line[0] == ' ') continue;
         char* end = nullptr;
         const std::string value = line.substr(colon + 1);
         const long number = strtol(value.c_str(), &end, 10);
@@ -267,38 +267,59 @@ std::map<std::string, long> assimp_counts(const std::string& output) {
     return counts;
 }
 
+// From the listing of `pluvos-tool dae`: the joints of all skins and the
+// number of distinct animated nodes (from its controller and animation
+// lines, "  ID skin GEOMETRY joints N" and "  ID target NODE type ...").
+void tool_skins_and_targets(const std::string& output, long* joints, long* targets) {
+    std::istringstream lines(output);
+    std::string line, section;
+    std::set<std::string> animated;
+    *joints = 0;
+    while (std::getline(lines, line)) {
+        if (line.empty()) continue;
+        if (line[0] != ' ') {
+            section = line.substr(0, line.find(':'));
+            continue;
+        }
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) w.push_back(word);
+        if (section == "controllers" && w.size() == 5 && w[3] == "joints") *joints += std::stol(w[4]);
+        if (section == "animations" && w.size() >= 3 && w[1] == "target") animated.insert(w[2]);
+    }
+    *targets = (long)animated.size();
+}
+
 }  // namespace
 
 // assimp (an independent COLLADA reader) reads every model and counts the
 // same nodes, meshes, materials, cameras, lights, faces, bones and animated
-// nodes as the program's loader.
-TEST(ProductionModels, AssimpReadsTheSameRecords) {
+// nodes as the program's own loader listed by `pluvos-tool dae`.
+TEST(ProductionModels, AssimpCountsAgreeWithTheToolsListing) {
     for (const std::string& name : production_model_names()) {
         SCOPED_TRACE(name);
-        const ProcessResult run = process_run({"assimp", "info", production_model_path(name)}, "/", 120);
-        ASSERT_EQ(run.status, 0) << run.err;
-        std::map<std::string, long> counts = assimp_counts(run.out);
-        const ColladaScene scene = load_scene(name);
-        long triangles = 0, bones = 0;
-        for (const std::unique_ptr<GeomObject>& object : scene.geom_objects) triangles += object->ivertices.size() / 3;
-        for (const std::unique_ptr<Controller>& controller : scene.controllers) bones += controller->joints.size();
-        std::set<std::string> animated;
-        for (const std::unique_ptr<Animation>& animation : scene.animations) animated.insert(animation->target);
+        const ProcessResult assimp = process_run({"assimp", "info", production_model_path(name)}, "/", 120);
+        ASSERT_EQ(assimp.status, 0) << assimp.err;
+        const ProcessResult tool = process_run({PLUVOS_TOOL_BINARY, "dae", production_model_path(name)}, "/", 120);
+        ASSERT_EQ(tool.status, 0) << tool.err;
+        std::map<std::string, long> theirs = listed_counts(assimp.out), ours = listed_counts(tool.out);
+        long joints = 0, targets = 0;
+        tool_skins_and_targets(tool.out, &joints, &targets);
         // assimp's root node is the visual scene, where the loader has its
-        // master node; it has no default material.
-        EXPECT_EQ(counts["Nodes"], (long)scene.nodes.size());
-        EXPECT_EQ(counts["Cameras"], (long)scene.cameras.size());
-        EXPECT_EQ(counts["Lights"], (long)scene.lights.size());
-        EXPECT_EQ(counts["Animation Channels"], (long)animated.size());
-        if (scene.geom_objects.empty()) {
+        // master node.
+        EXPECT_EQ(theirs["Nodes"], ours["nodes"]);
+        EXPECT_EQ(theirs["Cameras"], ours["cameras"]);
+        EXPECT_EQ(theirs["Lights"], ours["lights"]);
+        EXPECT_EQ(theirs["Animation Channels"], targets);
+        if (ours["geom objects"] == 0) {
             // A file without geometry (a camera flight) is shown by assimp's
             // info with a stand-in skeleton mesh of its own.
-            EXPECT_NE(run.out.find("SkeletonMaterial"), std::string::npos);
+            EXPECT_NE(assimp.out.find("SkeletonMaterial"), std::string::npos);
             continue;
         }
-        EXPECT_EQ(counts["Meshes"], (long)scene.geom_objects.size());
-        EXPECT_EQ(counts["Materials"], (long)scene.materials.size() - 1);
-        EXPECT_EQ(counts["Faces"], triangles);
-        EXPECT_EQ(counts["Bones"], bones);
+        EXPECT_EQ(theirs["Meshes"], ours["geom objects"]);
+        EXPECT_EQ(theirs["Materials"], ours["materials"] - 1);  // no default material there
+        EXPECT_EQ(theirs["Faces"], ours["triangles"]);
+        EXPECT_EQ(theirs["Bones"], joints);
     }
 }
