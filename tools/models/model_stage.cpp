@@ -10,9 +10,12 @@ namespace {
 // A picture panel: a two-sided rectangle centred on its node.
 Mesh3 picture_panel(float w, float h) { return make_panel(w, h, true); }
 
-// A poster: a vertical gradient, a frame, a large word and a line below.
-Canvas poster(FT_Face heading, FT_Face body, const std::string& word, const std::string& line,
-              Colour top, Colour bottom, Colour ink) {
+// A poster: a vertical gradient, a frame, a large word and a line below;
+// with `who` (a robot kind), that robot stands on the left and the words
+// move right.
+Canvas poster(const MakerContext& ctx, const std::string& word, const std::string& line, Colour top,
+              Colour bottom, Colour ink, const char* who = nullptr) {
+    FT_Face heading = ctx.sans_bold, body = ctx.sans;
     Canvas c(512, 288);
     for (int y = 0; y < c.height; y++) {
         const float f = y / float(c.height - 1);
@@ -26,8 +29,15 @@ Canvas poster(FT_Face heading, FT_Face body, const std::string& word, const std:
     fill_rect(c, 0, c.height - 10, c.width, c.height, ink);
     fill_rect(c, 0, 0, 10, c.height, ink);
     fill_rect(c, c.width - 10, 0, c.width, c.height, ink);
-    draw_text(c, heading, 100, word, c.width / 2, 165, ink, 10);
-    draw_text(c, body, 34, line, c.width / 2, 236, Colour{1, 1, 1, 1});
+    int text_x = c.width / 2, size = 100;
+    if (who) {
+        const RobotKind kind = robot_kind(ctx, who);
+        rasterise(c, robot_mesh(kind.body).mesh, robot_atlas(kind.body), -30, 14, 14, 170, c.height - 28);
+        text_x = 184 + (c.width - 184) / 2;
+        size = 64;
+    }
+    draw_text(c, heading, size, word, text_x, 165, ink, 10);
+    draw_text(c, body, 30, line, text_x, 232, Colour{1, 1, 1, 1});
     return c;
 }
 
@@ -68,12 +78,12 @@ void make_intro(const MakerContext& ctx) {
     // place and are shown one at a time.
     const ImageFormat robot_format = IMAGE_PNG, pluvo_format = IMAGE_TGA_RLE;
     write_texture(ctx, "robot_img.png",
-                  poster(ctx.sans_bold, ctx.sans, "ROBOTS", "they are coming", Colour{0.05f, 0.1f, 0.25f, 1},
-                         Colour{0.0f, 0.35f, 0.45f, 1}, Colour{0.5f, 1.0f, 0.6f, 1}),
+                  poster(ctx, "ROBOTS", "they are coming", Colour{0.05f, 0.1f, 0.25f, 1},
+                         Colour{0.0f, 0.35f, 0.45f, 1}, Colour{0.5f, 1.0f, 0.6f, 1}, "bot_green"),
                   robot_format);
     write_texture(ctx, "pluvo_img.tga",
-                  poster(ctx.sans_bold, ctx.sans, "PLUVO", "the smallest of them", Colour{0.3f, 0.08f, 0.05f, 1},
-                         Colour{0.5f, 0.25f, 0.0f, 1}, Colour{1.0f, 0.75f, 0.3f, 1}),
+                  poster(ctx, "PLUVO", "the smallest of them", Colour{0.3f, 0.08f, 0.05f, 1},
+                         Colour{0.5f, 0.25f, 0.0f, 1}, Colour{1.0f, 0.75f, 0.3f, 1}, "pluvo"),
                   pluvo_format);
     DaeMaterial& robot_mat = add_texture_material(doc, "_17___default", "robot_img.png");
     robot_mat.emission = Colour{0.15f, 0.15f, 0.15f, 1};
@@ -133,7 +143,7 @@ void make_outro(const MakerContext& ctx) {
     DaeNode& screen = doc.root.add_child("credits");
     screen.translate(0, 140, 330);
     for (const Board& b : boards) {
-        write_texture(ctx, b.file, poster(ctx.sans_bold, ctx.sans, b.word, b.line, b.top, b.bottom, b.ink), b.format);
+        write_texture(ctx, b.file, poster(ctx, b.word, b.line, b.top, b.bottom, b.ink), b.format);
         const std::string material = std::string(b.node) + "_mat";
         add_texture_material(doc, material, b.file).emission = Colour{0.15f, 0.15f, 0.15f, 1};
         add_object(doc, screen, b.node, std::string(b.node) + "-lib", picture_panel(360, 202), material);

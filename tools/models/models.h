@@ -82,5 +82,11 @@ void make_city(const MakerContext& ctx);
 void make_citycams(const MakerContext& ctx);
 void make_brainwaves(const MakerContext& ctx);
 void make_greetings(const MakerContext& ctx);
+// Draws `mesh` (textured by `texture`, v = 0 at its bottom) into the box
+// (x, y, w, h) of the canvas: turned by `yaw` degrees about z and seen a
+// little from above, orthographic, fitted into the box, with a depth buffer
+// and flat shading from the upper left.
+void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw, int box_x, int box_y,
+               int box_w, int box_h);
 // The presentation's portrait strips bots1.png to bots5.png.
 void make_portraits(const MakerContext& ctx);

@@ -21,21 +21,22 @@ Rgba sample(const Canvas& texture, float u, float v) {
     return texture.px[size_t(y) * texture.width + x];
 }
 
-// Draws `mesh` turned by `yaw` degrees about z, orthographic, fitted into
-// the canvas above the label band, with a depth buffer and flat shading.
-void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw) {
+}  // namespace
+
+void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw, int box_x, int box_y,
+               int box_w, int box_h) {
     Matrix4 turn = rotated(Matrix4(), yaw, 0, 0, 1);
     turn = rotated(turn, -12, 1, 0, 0);  // seen a little from above
     Mesh3 m = mesh;
     m.transform(turn);
     const Vec3 lo = m.min_corner(), hi = m.max_corner();
-    const float room_w = PORTRAIT_W * 0.86f, room_h = (PORTRAIT_H - LABEL_H) * 0.9f;
+    const float room_w = box_w * 0.86f, room_h = box_h * 0.9f;
     const float scale = std::min(room_w / (hi.x - lo.x), room_h / (hi.z - lo.z));
     const float cx = (lo.x + hi.x) / 2, cz = (lo.z + hi.z) / 2;
     auto screen = [&](Vec3 p) {
-        return Vec3{PORTRAIT_W / 2 + (p.x - cx) * scale, (PORTRAIT_H - LABEL_H) / 2 - (p.z - cz) * scale, p.y};
+        return Vec3{box_x + box_w / 2 + (p.x - cx) * scale, box_y + box_h / 2 - (p.z - cz) * scale, p.y};
     };
-    std::vector<float> depth(size_t(PORTRAIT_W) * PORTRAIT_H, 1e30f);
+    std::vector<float> depth(size_t(c.width) * c.height, 1e30f);
     const Vec3 light = normalised(Vec3{-0.5f, -0.7f, 0.6f});
     for (const std::vector<Corner>& face : m.faces)
         for (size_t k = 1; k + 1 < face.size(); k++) {
@@ -54,9 +55,9 @@ void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw) {
             const float area = (s[1].x - s[0].x) * (s[2].y - s[0].y) - (s[2].x - s[0].x) * (s[1].y - s[0].y);
             if (std::fabs(area) < 1e-6f) continue;
             const int x0 = std::max(0, (int)std::floor(std::min({s[0].x, s[1].x, s[2].x})));
-            const int x1 = std::min(PORTRAIT_W - 1, (int)std::ceil(std::max({s[0].x, s[1].x, s[2].x})));
+            const int x1 = std::min(c.width - 1, (int)std::ceil(std::max({s[0].x, s[1].x, s[2].x})));
             const int y0 = std::max(0, (int)std::floor(std::min({s[0].y, s[1].y, s[2].y})));
-            const int y1 = std::min(PORTRAIT_H - 1, (int)std::ceil(std::max({s[0].y, s[1].y, s[2].y})));
+            const int y1 = std::min(c.height - 1, (int)std::ceil(std::max({s[0].y, s[1].y, s[2].y})));
             for (int y = y0; y <= y1; y++)
                 for (int x = x0; x <= x1; x++) {
                     const float px = x + 0.5f, py = y + 0.5f;
@@ -65,7 +66,7 @@ void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw) {
                     const float b2 = 1 - b0 - b1;
                     if (b0 < 0 || b1 < 0 || b2 < 0) continue;
                     const float z = b0 * s[0].z + b1 * s[1].z + b2 * s[2].z;
-                    float& d = depth[size_t(y) * PORTRAIT_W + x];
+                    float& d = depth[size_t(y) * c.width + x];
                     if (z >= d) continue;
                     d = z;
                     const Rgba colour = sample(texture, b0 * t[0].u + b1 * t[1].u + b2 * t[2].u,
@@ -75,11 +76,13 @@ void rasterise(Canvas& c, const Mesh3& mesh, const Canvas& texture, float yaw) {
         }
 }
 
+namespace {
+
 Canvas portrait(const MakerContext& ctx, const Mesh3& mesh, const Canvas& texture, const std::string& name,
                 Colour ink) {
     Canvas c(PORTRAIT_W, PORTRAIT_H);
     fill(c, Colour{0, 0, 0, 1});
-    rasterise(c, mesh, texture, -28);
+    rasterise(c, mesh, texture, -28, 0, 0, PORTRAIT_W, PORTRAIT_H - LABEL_H);
     fill_rect(c, 24, PORTRAIT_H - LABEL_H + 6, PORTRAIT_W - 24, PORTRAIT_H - LABEL_H + 9, ink);
     draw_text(c, ctx.sans_bold, 34, name, PORTRAIT_W / 2, PORTRAIT_H - 26, ink, 4);
     return c;
