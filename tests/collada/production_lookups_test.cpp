@@ -122,9 +122,9 @@ TEST_P(ProductionLookups, NamesWhatItsSceneLooksUp) {
     }
 }
 
-// Every skin's joints are joint nodes of the file with channels, and
-// animating the model moves the skinned vertices by a good part of the
-// robot's height (legs and arms swing) early in the loop.
+// Every skin's joints are joint nodes of the file with channels, animating
+// the model moves the skinned vertices by a good part of the robot's height
+// (legs and arms swing) early in the loop, and the feet stay on the floor.
 TEST_P(ProductionLookups, SkinnedRobotsMoveWithTheirJoints) {
     const Lookups& want = GetParam();
     Objects3D model;
@@ -153,6 +153,16 @@ TEST_P(ProductionLookups, SkinnedRobotsMoveWithTheirJoints) {
         for (int q = 1; q <= 6; q++)
             largest = std::max(largest, largest_motion(model, *object, 0, model.animation_length * q / 37));
         EXPECT_GT(largest, height * 0.08f) << "height " << height;
+        // The feet stay on the ground: over the loop the robot's lowest
+        // point neither sinks into the floor nor lifts far off it.
+        for (int k = 0; k < 32; k++) {
+            model.animate(model.animation_length * k / 32);
+            float lowest = 1e30f;
+            for (size_t i = 2; i < object->mesh_ptr->vertices.size(); i += 3)
+                lowest = std::min(lowest, object->mesh_ptr->vertices[i]);
+            EXPECT_GT(lowest, -0.02f * height) << "at " << k << "/32 of the loop";
+            EXPECT_LT(lowest, 0.06f * height) << "at " << k << "/32 of the loop";
+        }
     }
 }
 
