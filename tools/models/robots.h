@@ -3,8 +3,10 @@
 // to a skeleton of thirteen joint nodes, with a gait keyed over a loop.
 //
 // A robot faces -y and stands on z = 0 in its own space; its left side is
-// +x. All parts share one material whose texture is the robot's atlas: the
-// top half holds eight colour swatches, the bottom half the face screen.
+// +x. All parts share one material whose texture is the robot's atlas (a
+// skinned node may hold only one geometry object, so one primitive list and
+// one material): the top half holds eight colour swatches, the bottom half
+// the face screen.
 #pragma once
 
 #include <string>
