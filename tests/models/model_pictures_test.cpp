@@ -14,6 +14,7 @@
 
 #include "collada/production_models.h"
 #include "scenedraw/draw_fixtures.h"
+#include "scenes/scene/model_setup.h"
 #include "util/data/datafile.h"
 
 namespace {
@@ -32,23 +33,10 @@ void load_model(Objects3D& model, const std::string& name) {
     draw_test_setup();
     ASSERT_TRUE(model.load(production_model_path(name).c_str()));
     hand_model_programs(model, test_registry());
-    if (model.animation_length < 0) model.compute_animation_length();
-    model.loop_animation = true;
+    loop_model_animation(model);
     Vector4 lo, hi;
     model.get_bounds(nullptr, lo, hi);
-    const float e = model.get_size(nullptr);
-    const Vector4 c = model.get_center(nullptr);
-    if (model.lights.empty()) {
-        Light* light = new Light();
-        light->set_id("Default light 1");
-        light->ambient = Vector4{0.002f, 0.002f, 0.002f, 1};
-        light->diffuse = Vector4{1, 1, 1, 1};
-        light->specular = Vector4{1, 1, 1, 1};
-        light->set_position(c.x + 0.5f * e, c.y - 0.7f * e, c.z + 0.8f * e);
-        const float d = std::sqrt(0.5f * 0.5f + 0.7f * 0.7f + 0.8f * 0.8f) * e;
-        light->linear_attenuation = 1.0f / (10 * d);
-        model.lights.emplace_back(light);
-    }
+    if (model.lights.empty()) add_default_light(model, inspection_light_position(model));
     for (std::unique_ptr<Light>& light : model.lights) {
         light->shadow_map_size = 512;
         light->fit_shadow_to_box(lo, hi);

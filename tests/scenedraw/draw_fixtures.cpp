@@ -63,16 +63,6 @@ ShaderRegistry& test_registry() {
     return *shaders;
 }
 
-void hand_model_programs(Objects3D& scene, const ShaderRegistry& shaders) {
-    scene.normal_program = shaders.multi_material_notex;
-    scene.normal_tex_program = shaders.multi_material_tex;
-    scene.depth_program = shaders.shadow_depthwrite;
-    scene.ambient_program = shaders.shadow_ambient;
-    scene.ambient_tex_program = shaders.shadow_ambient_tex;
-    scene.light_program = shaders.shadow_cube_single_material_notex;
-    scene.light_tex_program = shaders.shadow_cube_single_material_tex;
-}
-
 Material* add_plain_material(Objects3D& scene, const char* id, float r, float g, float b,
                              float a) {
     Material* material = new Material();

@@ -21,9 +21,6 @@ void draw_test_setup();
 // software renderer).
 ShaderRegistry& test_registry();
 
-// The seven drawing programs as the model scenes set them.
-void hand_model_programs(Objects3D& scene, const ShaderRegistry& shaders);
-
 // A material with no emission: ambient = diffuse = colour, no highlight.
 Material* add_plain_material(Objects3D& scene, const char* id, float r, float g, float b,
                              float a = 1);

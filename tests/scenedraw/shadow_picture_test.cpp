@@ -10,6 +10,7 @@
 #include <string>
 
 #include "scenedraw/draw_fixtures.h"
+#include "scenes/scene/model_setup.h"
 #include "support/gl_context.h"
 
 namespace {

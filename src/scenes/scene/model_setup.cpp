@@ -1,0 +1,65 @@
+// The shared set-up steps of the model scenes.
+#include "scenes/scene/model_setup.h"
+
+#include <cmath>
+#include <memory>
+
+#include "scenes/scene/shader_registry.h"
+#include "util/camera/camera.h"
+#include "util/light/light.h"
+#include "util/objects3d/objects3d.h"
+
+void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders) {
+    model.normal_program = shaders.multi_material_notex;
+    model.normal_tex_program = shaders.multi_material_tex;
+    model.depth_program = shaders.shadow_depthwrite;
+    model.ambient_program = shaders.shadow_ambient;
+    model.ambient_tex_program = shaders.shadow_ambient_tex;
+    model.light_program = shaders.shadow_cube_single_material_notex;
+    model.light_tex_program = shaders.shadow_cube_single_material_tex;
+}
+
+void loop_model_animation(Objects3D& model) {
+    if (model.animation_length < 0) model.compute_animation_length();
+    model.loop_animation = true;
+}
+
+void append_overview_cameras(Objects3D& model, const Vector4& center, float extent) {
+    const float distance = extent * 1.1f;
+    const float d = extent * 0.75f * 1.1f;
+    // The tiny offsets keep the view direction off the up axis.
+    const float eyes[3][3] = {
+        {center.x + d, center.y - d, center.z + d},
+        {center.x + 0.00001f, center.y - distance, center.z + 0.00001f},
+        {center.x + 0.00001f, center.y + 0.00001f, center.z + distance},
+    };
+    for (const float* eye : eyes) {
+        std::unique_ptr<Camera> camera(new Camera());
+        camera->look_at(eye[0], eye[1], eye[2], center.x, center.y, center.z, 0, 0);
+        camera->znear = distance * 0.001f;
+        camera->zfar = distance * 2;
+        model.cameras.push_back(std::move(camera));
+    }
+}
+
+Light* add_default_light(Objects3D& model, const Vector4& position) {
+    std::unique_ptr<Light> light(new Light());
+    light->set_id("Default light 1");
+    light->ambient = Vector4{0.002f, 0.002f, 0.002f, 1};
+    light->diffuse = Vector4{1, 1, 1, 1};
+    light->specular = Vector4{1, 1, 1, 1};
+    light->set_position(position.x, position.y, position.z);
+    const Vector4 c = model.get_center(nullptr);
+    const float dx = position.x - c.x, dy = position.y - c.y, dz = position.z - c.z;
+    light->constant_attenuation = 1;
+    light->linear_attenuation = 1.0f / (10 * std::sqrt(dx * dx + dy * dy + dz * dz));
+    light->quadratic_attenuation = 0;
+    model.lights.push_back(std::move(light));
+    return model.lights.back().get();
+}
+
+Vector4 inspection_light_position(Objects3D& model) {
+    const Vector4 c = model.get_center(nullptr);
+    const float e = model.get_size(nullptr);
+    return Vector4{c.x + 0.5f * e, c.y - 0.7f * e, c.z + 0.8f * e, 1};
+}

@@ -1,0 +1,39 @@
+// The set-up steps shared by the scenes built around a loaded model (and by
+// the tools that draw a model the way those scenes do): the drawing
+// programs, the animation loop, the three overview cameras and the default
+// light. Each step works on an Objects3D the caller owns; what a step adds
+// (cameras, a light) the Objects3D owns from then on.
+#pragma once
+
+#include "util/matrix/matrix.h"
+
+struct Objects3D;
+struct ShaderRegistry;
+struct Light;
+
+// The seven drawing programs of a model scene, from the registry (which
+// must outlive the model): multi-material programs for the unshadowed draw,
+// the shadow programs for the ambient, depth and light passes.
+void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders);
+
+// Computes the animation length when it is not known yet and makes the
+// animation loop.
+void loop_model_animation(Objects3D& model);
+
+// Appends three cameras after the file's own, all looking at `center` with
+// z up, for a scene whose size (bounding box diagonal) is `extent`: from a
+// three-quarter view above (center + (d, -d, d), d = 0.825 * extent), from
+// the front (-y) and from straight above, each 1.1 * extent away. Near and
+// far planes are 0.0011 and 2.2 times the extent.
+void append_overview_cameras(Objects3D& model, const Vector4& center, float extent);
+
+// Adds "Default light 1", a white point light with a faint ambient part, at
+// `position`, to a model whose file brought no light. Its linear attenuation
+// is 1 / (10 * distance from the light to the centre of the model's
+// bounds); its shadow range stays the default until the caller fits it.
+Light* add_default_light(Objects3D& model, const Vector4& position);
+
+// Where the inspection pictures put a default light: above the model, in
+// front of it (-y) and to its right, about 1.2 times its size from the
+// centre of its bounds, so every model gets light and shadows on the floor.
+Vector4 inspection_light_position(Objects3D& model);
