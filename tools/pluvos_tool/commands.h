@@ -9,3 +9,4 @@ int tool_ztl(int argc, char** argv);
 int tool_midi(int argc, char** argv);
 int tool_music(int argc, char** argv);
 int tool_dae(int argc, char** argv);
+int tool_render(int argc, char** argv);

@@ -21,6 +21,7 @@ const Command commands[] = {
     {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
     {"midi", "midi FILE", tool_midi},
     {"music", "music FILE.xml", tool_music},
+    {"render", "render FILE.dae OUT.png [--size WxH] [--time SECONDS] [--camera N] [--no-shadows] [--demo-dir DIR]", tool_render},
 };
 
 void print_usage(FILE* out) {
