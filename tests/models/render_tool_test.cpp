@@ -96,6 +96,13 @@ TEST(RenderTool, RefusesWhatItCannotDraw) {
     const std::string image = std::string(PLUVOS_DEMO_DIR) + "/data/pluvos/greetings.jpg";
     expect_fatal_message(run_render({image, "x.png"}),
                          image + " is not a COLLADA file: its name must end in .dae");
+    // A file the loader cannot read ends with the loader's report.
+    const std::string missing = picture_dir() + "/missing.dae";
+    expect_fatal_message(run_render({missing, "x.png"}),
+                         "Could not load " + missing + ". Error='Failed to open file'. Exiting.\n");
+    expect_fatal_message(
+        run_render({std::string(PLUVOS_SOURCE_DIR) + "/tests/fixtures/collada/rejected_polylist.dae", "x.png"}),
+        "Found neither triangles nor polygons in mesh arm-mesh!");
     expect_fatal_message(run_render({greetings, "x.png", "--size", "640x0"}),
                          "Bad picture size 640x0: give WIDTHxHEIGHT, each 1 to 4096");
     EXPECT_EQ(run_render({greetings}).status, 2);
