@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "util/data/datafile.h"
 #include "util/objects3d/internal_format.h"
@@ -11,19 +12,23 @@
 
 namespace {
 
-// Appends floats or int32s to a block being packed.
+// A record's fixed-size block being packed: `size` bytes filled in order
+// with floats and int32s. Packing past the end, or handing over a block with
+// bytes left unfilled, is a fatal error (a layout fault, never bad input).
 struct BlockWriter {
-    char* buf;
+    std::vector<char> buf;
     int pos = 0;
-    void floats(const float* values, int count) {
-        memcpy(buf + pos, values, sizeof(float) * count);
-        pos += (int)sizeof(float) * count;
+    explicit BlockWriter(int size) : buf(size) {}
+    void bytes(const void* values, int count) {
+        if (pos + count > (int)buf.size())
+            FATAL("Failed assert pos <= buf_size\n pos is %i\n buf_size is %i", pos + count,
+                  (int)buf.size());
+        memcpy(buf.data() + pos, values, count);
+        pos += count;
     }
+    void floats(const float* values, int count) { bytes(values, (int)sizeof(float) * count); }
     void f(float value) { floats(&value, 1); }
-    void i(int value) {
-        memcpy(buf + pos, &value, sizeof(int));
-        pos += (int)sizeof(int);
-    }
+    void i(int value) { bytes(&value, (int)sizeof(int)); }
     void rgba(const Vector4& v) {
         const float values[4] = {v.x, v.y, v.z, v.w};
         floats(values, 4);
@@ -66,7 +71,12 @@ class EntryWriter {
         add_data(temp_buffer, name(field).c_str(), (int)(values.size() * 64));
         free(temp_buffer);
     }
-    void block(const char* buf, int size) { add_data(buf, prefix_.c_str(), size); }
+    void block(const BlockWriter& b) {
+        const int pos = b.pos, buf_size = (int)b.buf.size();
+        if (pos != buf_size)
+            FATAL("Failed assert pos == buf_size\n pos is %i\n buf_size is %i", pos, buf_size);
+        add_data(b.buf.data(), prefix_.c_str(), buf_size);
+    }
 
   private:
     std::string name(const char* field) const { return prefix_ + field; }
@@ -76,24 +86,19 @@ class EntryWriter {
 void write_camera(const Camera& camera, const char* path, size_t index) {
     EntryWriter entries(path, "cam", index);
     entries.string("id", camera.id);
-    char* cam_buffer = (char*)malloc(80);
-    FATAL_IF_NULL(cam_buffer);
-    BlockWriter b{cam_buffer};
+    BlockWriter b(80);
     b.floats(camera.view_matrix.m, 16);
     b.f(camera.xfov);
     b.f(camera.yfov);
     b.f(camera.znear);
     b.f(camera.zfar);
-    entries.block(cam_buffer, 80);
-    free(cam_buffer);
+    entries.block(b);
 }
 
 void write_light(const Light& light, const char* path, size_t index) {
     EntryWriter entries(path, "light", index);
     entries.string("id", light.id);
-    char* light_buffer = (char*)malloc(100);
-    FATAL_IF_NULL(light_buffer);
-    BlockWriter b{light_buffer};
+    BlockWriter b(100);
     b.rgba(light.position);
     b.xyz(light.spot_direction);
     b.rgba(light.ambient);
@@ -105,8 +110,7 @@ void write_light(const Light& light, const char* path, size_t index) {
     b.f(light.spot_cutoff);
     b.f(light.spot_exponent);
     b.i(light.type);
-    entries.block(light_buffer, 100);
-    free(light_buffer);
+    entries.block(b);
 }
 
 void write_animation(const Animation& animation, const char* path, size_t index) {
@@ -118,14 +122,11 @@ void write_animation(const Animation& animation, const char* path, size_t index)
     entries.vectors("translation", animation.translation);
     entries.matrices("matrix", animation.matrix);
     entries.list("interpolation", animation.interpolation);
-    char* buf = (char*)malloc(20);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(20);
     b.i(animation.type);
     b.xyz(animation.axis);
     b.i(animation.interpolation_stride);
-    entries.block(buf, 20);
-    free(buf);
+    entries.block(b);
 }
 
 void write_material(const Material& material, const char* path, size_t index) {
@@ -133,17 +134,14 @@ void write_material(const Material& material, const char* path, size_t index) {
     entries.string("id", material.id);
     entries.string("fx", material.fx);
     entries.string("diff_tex_fname", material.diff_tex_fname);
-    char* buf = (char*)malloc(84);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(84);
     b.rgba(material.emission);
     b.rgba(material.ambient);
     b.rgba(material.diffuse);
     b.rgba(material.specular);
     b.rgba(material.color_add);
     b.f(material.shininess);
-    entries.block(buf, 84);
-    free(buf);
+    entries.block(b);
 }
 
 void write_controller(const Controller& controller, const char* path, size_t index) {
@@ -155,16 +153,9 @@ void write_controller(const Controller& controller, const char* path, size_t ind
     entries.list("vcounts", controller.vcounts);
     entries.list("v", controller.v);
     entries.matrices("inv_bind_matrices", controller.inv_bind_matrices);
-    const int buf_size = 64;
-    char* buf = (char*)malloc(buf_size);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(64);
     b.floats(controller.bind_shape_matrix.m, 16);
-    const int pos = b.pos;
-    if (pos != buf_size)
-        FATAL("Failed assert pos == buf_size\n pos is %i\n buf_size is %i", pos, buf_size);
-    entries.block(buf, buf_size);
-    free(buf);
+    entries.block(b);
 }
 
 void write_mesh(const Mesh& mesh, const char* path, size_t index) {
@@ -173,14 +164,11 @@ void write_mesh(const Mesh& mesh, const char* path, size_t index) {
     entries.list("vertices", mesh.vertices);
     entries.list("normals", mesh.normals);
     entries.list("texcoords", mesh.texcoords);
-    char* buf = (char*)malloc(12);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(12);
     b.i(mesh.vertices_stride);
     b.i(mesh.normals_stride);
     b.i(mesh.texcoords_stride);
-    entries.block(buf, 12);
-    free(buf);
+    entries.block(b);
 }
 
 void write_geom_object(const GeomObject& object, const char* path, size_t index) {
@@ -190,14 +178,11 @@ void write_geom_object(const GeomObject& object, const char* path, size_t index)
     entries.list("ivertices", object.ivertices);
     entries.list("inormals", object.inormals);
     entries.list("itexcoords", object.itexcoords);
-    char* buf = (char*)malloc(12);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(12);
     b.i(object.mesh_id);
     b.i(object.material_index);
     b.i(object.textured ? 1 : 0);
-    entries.block(buf, 12);
-    free(buf);
+    entries.block(b);
 }
 
 void write_node(const Node& node, const char* path, size_t index) {
@@ -209,19 +194,12 @@ void write_node(const Node& node, const char* path, size_t index) {
     entries.list("animations", node.animations);
     entries.list("cameras", node.cameras);
     entries.list("lights", node.lights);
-    const int buf_size = 76;
-    char* buf = (char*)malloc(buf_size);
-    FATAL_IF_NULL(buf);
-    BlockWriter b{buf};
+    BlockWriter b(76);
     b.floats(node.matrix.m, 16);
     b.i(node.joint_depth);
     b.i(node.parent);
     b.i(node.this_index);
-    const int pos = b.pos;
-    if (pos != buf_size)
-        FATAL("Failed assert pos == buf_size\n pos is %i\n buf_size is %i", pos, buf_size);
-    entries.block(buf, buf_size);
-    free(buf);
+    entries.block(b);
 }
 
 template <typename T, typename F>
