@@ -100,24 +100,14 @@ void apply_light(const ShadowView& v) {
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, global_ambient);
 }
 
-// The six depth passes: the light prepares each face, the drawing ends it.
+// The six depth passes: the light prepares and ends each face.
 void depth_passes(ShadowView& v, const ShaderProgram& depth_program) {
     glEnable(GL_CULL_FACE);
     for (int f = 0; f < 6; ++f) {
         v.light.begin_shadow_face(f);
         depth_program.use();
         draw_scene();
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_POLYGON_OFFSET_LINE);
-        glDisable(GL_POLYGON_OFFSET_POINT);
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDrawBuffer(GL_BACK);
-        glReadBuffer(GL_BACK);
-        glCullFace(GL_BACK);
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
-        glPopMatrix();
+        v.light.end_shadow_face();
     }
 }
 
