@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "scenes/scene/scene_motion.h"
 #include "scenes/scene/shader_registry.h"
 #include "util/camera/camera.h"
 #include "util/light/light.h"
@@ -62,4 +63,18 @@ Vector4 inspection_light_position(Objects3D& model) {
     const Vector4 c = model.get_center(nullptr);
     const float e = model.get_size(nullptr);
     return Vector4{c.x + 0.5f * e, c.y - 0.7f * e, c.z + 0.8f * e, 1};
+}
+
+void update_camera_selection(Objects3D& model, unsigned& camera_index) {
+    model.cur_cam = select_camera(camera_index, static_cast<int>(model.cameras.size()));
+}
+
+std::unique_ptr<Effects::Fader> make_fade_in(float start_beat, float length_beats) {
+    return std::make_unique<Effects::Fader>(start_beat, start_beat + length_beats, 0, 0, 0, 1, 0, 0,
+                                            0, 0);
+}
+
+std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats) {
+    return std::make_unique<Effects::Fader>(end_beat - length_beats, end_beat, 0, 0, 0, 0, 0, 0, 0,
+                                            1);
 }

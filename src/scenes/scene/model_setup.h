@@ -5,6 +5,9 @@
 // (cameras, a light) the Objects3D owns from then on.
 #pragma once
 
+#include <memory>
+
+#include "effects/effect/fader.h"
 #include "util/matrix/matrix.h"
 
 struct Objects3D;
@@ -37,3 +40,13 @@ Light* add_default_light(Objects3D& model, const Vector4& position);
 // front of it (-y) and to its right, about 1.2 times its size from the
 // centre of its bounds, so every model gets light and shadows on the floor.
 Vector4 inspection_light_position(Objects3D& model);
+
+// The per-frame camera routine of the model scenes: pulls `camera_index`
+// back to the model's last camera when it lies past them and makes it the
+// model's cur_cam (-1 when the model has no camera).
+void update_camera_selection(Objects3D& model, unsigned& camera_index);
+
+// The model scenes' fades: from black over [start_beat, start_beat +
+// length], and to black over [end_beat - length, end_beat].
+std::unique_ptr<Effects::Fader> make_fade_in(float start_beat, float length_beats);
+std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats);
