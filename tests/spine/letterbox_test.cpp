@@ -1,7 +1,7 @@
 // The letterbox rule and the extension warning text.
 #include <gtest/gtest.h>
 
-#include "demo/letterbox.h"
+#include "util/matrix/letterbox.h"
 #include "main/extensions.h"
 
 TEST(Letterbox, SingleFloatAspectTruncatedAndCentred) {

@@ -4,7 +4,7 @@
 
 #include <GL/glu.h>
 
-#include "demo/letterbox.h"
+#include "util/matrix/letterbox.h"
 #include "util/util/fatal.h"
 
 void Scene::init() { FATAL_PLACEHOLDER(); }

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "demo/letterbox.h"
+#include "util/matrix/letterbox.h"
 #include "util/ascii/ascii_pictures.h"
 #include "util/fbo/fbo.h"
 #include "util/util/fatal.h"

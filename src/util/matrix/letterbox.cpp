@@ -1,5 +1,5 @@
 // The letterbox rule.
-#include "demo/letterbox.h"
+#include "util/matrix/letterbox.h"
 
 Letterbox letterbox(int w, int h, float aspect) {
     const double a = aspect;
