@@ -109,13 +109,17 @@ std::vector<float> music_span(const Music& music, int64_t first, int64_t count) 
     return out;
 }
 
+// The progress line: rewritten in place on a terminal; into a log or a pipe
+// one line per 5 % of the frames (and the last), so it stays readable.
 void print_progress(int done, int total, float beat, double started, bool last) {
+    const bool in_place = isatty(fileno(stderr)) != 0;
+    const int step = std::max(1, total / 20);
+    if (!in_place && !last && done % step != 0) return;
     double elapsed = platform_ticks_seconds() - started;
     double fps = elapsed > 0 ? done / elapsed : 0.0;
     int left = fps > 0 ? static_cast<int>((total - done) / fps + 0.5) : 0;
-    fprintf(stderr, "\rframe %d/%d  beat %7.2f  %5.1f fps  %d:%02d left ", done, total, beat, fps,
-            left / 60, left % 60);
-    if (last) fputc('\n', stderr);
+    fprintf(stderr, "%sframe %d/%d  beat %7.2f  %5.1f fps  %d:%02d left %s", in_place ? "\r" : "",
+            done, total, beat, fps, left / 60, left % 60, in_place && !last ? "" : "\n");
     fflush(stderr);
 }
 
@@ -135,6 +139,8 @@ void start_ffmpeg(CaptureWriter* w, int fps, const std::string& audio_path) {
                                      "-i", as_path_argument(audio_path),
                                      "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
+                                     // An interrupted capture ends with its last frame.
+                                     "-shortest",
                                      as_path_argument(w->file)};
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
@@ -283,6 +289,7 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
     for (int i = 0; i < total; ++i) {
         capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer, &rgb);
         const float beat = static_cast<float>(music->beats());
+        print_progress(i + 1, total, beat, started, i + 1 == total);
         // Keep the window responsive and let Esc stop a long capture.
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -290,12 +297,14 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
             // viewer's Esc or window close stops a capture.
             bool esc = event.type == SDL_KEYDOWN && event.key.keysym.sym == SDLK_ESCAPE;
             bool closed = event.type == SDL_QUIT && music->is_playing();
-            if (esc || closed) {
-                fprintf(stderr, "\ncapture interrupted at frame %d of %d\n", i, total);
+            if ((esc || closed) && i + 1 < total) {
+                // What was written stays a whole, playable file.
+                capture_writer_close(&writer);
+                fprintf(stderr, "\nCapture stopped at beat %.2f (frame %d of %d): %s\n", beat, i + 1,
+                        total, writer.use_ffmpeg ? request.file.c_str() : (writer.stem + "_*.png").c_str());
                 exit(1);
             }
         }
-        print_progress(i + 1, total, beat, started, i + 1 == total);
     }
     capture_writer_close(&writer);
     if (writer.use_ffmpeg) {

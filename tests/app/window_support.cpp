@@ -18,6 +18,15 @@ std::string wait_for_window(const std::string& name, double timeout_s) {
     return "";
 }
 
+std::string display_geometry() {
+    ProcessResult r = process_run({"xdotool", "getdisplaygeometry"}, "", 10);
+    size_t space = r.out.find(' ');
+    if (r.status != 0 || space == std::string::npos) return "";
+    std::string height = r.out.substr(space + 1);
+    height.erase(height.find_last_not_of("\r\n ") + 1);
+    return r.out.substr(0, space) + "x" + height;
+}
+
 std::string window_geometry(const std::string& id) {
     ProcessResult r = process_run({"xdotool", "getwindowgeometry", id}, "", 10);
     size_t at = r.out.find("Geometry: ");

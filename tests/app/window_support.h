@@ -9,6 +9,9 @@
 // to `timeout_s`; "" if none appeared.
 std::string wait_for_window(const std::string& name, double timeout_s);
 
+// "WxH" of the test display's screen, "" if it cannot be read.
+std::string display_geometry();
+
 // "WxH" of the window, "" if it cannot be read.
 std::string window_geometry(const std::string& id);
 

@@ -56,8 +56,10 @@ TEST(DemoWindow, DialogReturnOpensTheSelectedMode) {
     }
     ASSERT_FALSE(window.empty());
     ASSERT_NE(window, dialog);
-    // The largest mode of the test display (1280x1024).
-    EXPECT_EQ(window_geometry(window), "1280x1024");
+    // The largest mode is the test display's own size.
+    const std::string screen = display_geometry();
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(window_geometry(window), screen);
     ASSERT_TRUE(wait_until_loaded(window, 120));
     press(window, "Escape");
     ProcessResult r = process_wait(&demo, 120);

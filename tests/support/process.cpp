@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 namespace {
 std::string temp_path() {
@@ -29,6 +30,31 @@ std::string slurp(const std::string& path) {
     return ss.str();
 }
 }  // namespace
+
+Process::Process(Process&& other) noexcept
+    : pid(other.pid), out_path(std::move(other.out_path)), err_path(std::move(other.err_path)) {
+    other.pid = -1;
+}
+
+Process& Process::operator=(Process&& other) noexcept {
+    if (this != &other) {
+        this->~Process();
+        pid = other.pid;
+        out_path = std::move(other.out_path);
+        err_path = std::move(other.err_path);
+        other.pid = -1;
+    }
+    return *this;
+}
+
+Process::~Process() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    unlink(out_path.c_str());
+    unlink(err_path.c_str());
+    pid = -1;
+}
 
 Process process_start(const std::vector<std::string>& argv, const std::string& workdir,
                       const std::vector<std::string>& env_extra) {

@@ -12,10 +12,20 @@ struct ProcessResult {
     std::string err;     // standard error
 };
 
-// A program running in the background.
+// A program running in the background. A test owns it: whichever way the
+// test ends (a failed assertion returns early), the destructor kills a
+// program still running and removes its output files, so no demo outlives
+// its test. Movable, not copyable.
 struct Process {
     int pid = -1;
     std::string out_path, err_path;
+
+    Process() = default;
+    Process(Process&& other) noexcept;
+    Process& operator=(Process&& other) noexcept;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process();
 };
 
 // Starts `argv` (argv[0] is looked up in PATH when it has no slash) in
