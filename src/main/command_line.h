@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "demo/offline.h"
-#include "main/setup_dialog.h"
+#include "util/setup/setup_dialog.h"
 
 enum DataModeOption { DATA_OPTION_READ, DATA_OPTION_LOOSE, DATA_OPTION_PACK, DATA_OPTION_PACK_ONLY };
 

@@ -12,7 +12,7 @@
 #include "demo/offline.h"
 #include "main/command_line.h"
 #include "main/extensions.h"
-#include "main/setup_dialog.h"
+#include "util/setup/setup_dialog.h"
 #include "platform/message_box.h"
 #include "platform/setup_dialog_gtk.h"
 #include "util/data/datafile.h"

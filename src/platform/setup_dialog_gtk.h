@@ -1,7 +1,7 @@
 // The setup dialog on screen: a modal GTK 3 dialog over the portable model.
 #pragma once
 
-#include "main/setup_dialog.h"
+#include "util/setup/setup_dialog.h"
 
 // Shows the dialog for an initialised model and runs it until the viewer
 // ends it. Returns 1 for "Runit", 2 for "Nah", Esc or the close box; 2 as well

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "main/command_line.h"
-#include "main/setup_dialog.h"
+#include "util/setup/setup_dialog.h"
 #include "support/death.h"
 
 namespace {

@@ -1,5 +1,5 @@
 // The setup dialog's lists, initial selections and command handling.
-#include "main/setup_dialog.h"
+#include "util/setup/setup_dialog.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "main/video_settings.h"
+#include "util/setup/video_settings.h"
 
 // Control ids and end codes.
 enum SetupDialogId {
