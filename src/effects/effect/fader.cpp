@@ -1,5 +1,6 @@
 // Fader: a flat colour quad over the whole picture.
 #include "effects/effect/fader.h"
+#include "util/util/frame_profile.h"
 
 #include <GL/glew.h>
 #include <GL/glu.h>
@@ -25,6 +26,7 @@ float fader_amount(float start_time, float end_time, float time) {
 }
 
 void Fader::render(float time) {
+    ProfileScope profile_scope(PROFILE_EFFECTS);
     if (time < start_time) return;
     float d = fader_amount(start_time, end_time, time);
     float e = 1.0f - d;

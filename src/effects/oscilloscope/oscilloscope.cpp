@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "util/util/fatal.h"
+#include "util/util/frame_profile.h"
 
 namespace Effects {
 
@@ -30,6 +31,7 @@ void Oscilloscope::add_trace(int count, const Vector4& color, float offset) {
 }
 
 void Oscilloscope::render(float /*time*/) {
+    ProfileScope profile_scope(PROFILE_EFFECTS);
     glEnable(GL_COLOR_MATERIAL);
     glDisable(GL_TEXTURE_2D);
     glDisable(GL_LIGHTING);

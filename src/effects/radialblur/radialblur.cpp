@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "util/util/fatal.h"
+#include "util/util/frame_profile.h"
 
 namespace Effects {
 
@@ -29,6 +30,7 @@ void RadialBlur::set_intensity(float x) {
 }
 
 void RadialBlur::render(float /*time*/) {
+    ProfileScope profile_scope(PROFILE_EFFECTS);
     if (texture == nullptr) FATAL("Trying to radialblur without setting texture");
     glEnable(GL_BLEND);
     glBlendFunc(GL_ONE, GL_ONE);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "util/util/fatal.h"
+#include "util/util/frame_profile.h"
 
 namespace Effects {
 
@@ -100,6 +101,7 @@ void ZeldaBlocks::update(float t) {
 }
 
 void ZeldaBlocks::render(float time) {
+    ProfileScope profile_scope(PROFILE_EFFECTS);
     update(time);
 
     glColor4f(0, 0, 0, 1);

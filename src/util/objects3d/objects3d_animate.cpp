@@ -7,6 +7,7 @@
 #include "util/objects3d/record_index.h"
 #include "util/objects3d/skinning.h"
 #include "util/util/fatal.h"
+#include "util/util/frame_profile.h"
 
 float Objects3D::compute_animation_length() {
     animation_length = -1;
@@ -17,6 +18,7 @@ float Objects3D::compute_animation_length() {
 }
 
 void Objects3D::animate(float time) {
+    ProfileScope profile_scope(PROFILE_SKINNING);
     if (loop_animation) {
         // Negative times are raised by whole lengths; the bound stops a time
         // that is far out (or a tiny length) from looping for ever.

@@ -12,6 +12,7 @@
 #include "util/shaderprogram/shaderprogram.h"
 #include "util/texture/texture.h"
 #include "util/util/fatal.h"
+#include "util/util/frame_profile.h"
 
 namespace {
 void select_fixed_function() {
@@ -69,6 +70,7 @@ void Objects3D::draw(bool with_shadows) {
             viewport_height > 0)
             cameras[cur_cam]->setup_projection(viewport_width, viewport_height, viewport_aspect);
         apply_lights();
+        ProfileScope profile_scope(PROFILE_COLOUR);
         draw_scenes(DRAW_NORMAL, 0);
         glMatrixMode(GL_MODELVIEW);
         glPopMatrix();
@@ -81,7 +83,10 @@ void Objects3D::draw(bool with_shadows) {
     camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
 
     glDisable(GL_CULL_FACE);
-    draw_scenes(DRAW_AMBIENT, 0);
+    {
+        ProfileScope profile_scope(PROFILE_COLOUR);
+        draw_scenes(DRAW_AMBIENT, 0);
+    }
 
     for (size_t i = 0; i < lights.size(); i++) {
         Light& light = *lights[i];
@@ -93,10 +98,13 @@ void Objects3D::draw(bool with_shadows) {
         light.apply(0);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_FRONT);
-        for (int face = 0; face < 6; face++) {
-            light.begin_shadow_face(face);
-            draw_scenes(DRAW_DEPTH, (int)i);
-            Light::end_shadow_face();
+        {
+            ProfileScope profile_scope(PROFILE_DEPTH);
+            for (int face = 0; face < 6; face++) {
+                light.begin_shadow_face(face);
+                draw_scenes(DRAW_DEPTH, (int)i);
+                Light::end_shadow_face();
+            }
         }
         camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
 
@@ -107,7 +115,10 @@ void Objects3D::draw(bool with_shadows) {
         glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        draw_scenes(DRAW_LIGHT, (int)i);
+        {
+            ProfileScope profile_scope(PROFILE_COLOUR);
+            draw_scenes(DRAW_LIGHT, (int)i);
+        }
         glDisable(GL_BLEND);
         glDisable(GL_TEXTURE_CUBE_MAP);
     }
