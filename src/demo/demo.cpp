@@ -21,7 +21,9 @@ Demo::Demo(float aspect) : aspect_ratio(aspect) {
 
 Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ratio(aspect) {
     create_shared_resources();
-    for (const TimelineEntry& entry : timeline) add_scene(entry.scene, entry.start_beat, entry.end_beat);
+    for (const TimelineEntry& entry : timeline) {
+        add_scene(entry.scene, entry.name, entry.start_beat, entry.end_beat);
+    }
 }
 
 Demo::~Demo() {
@@ -32,8 +34,9 @@ Demo::~Demo() {
     scenes.clear();
 }
 
-void Demo::add_scene(Scene* scene, float start_beat, float end_beat) {
+void Demo::add_scene(Scene* scene, const char* name, float start_beat, float end_beat) {
     scenes.push_back(scene);
+    scene_names.push_back(name);
     scene_started.push_back(false);
     scene->start_beat = start_beat;
     scene->end_beat = end_beat;

@@ -21,7 +21,21 @@ struct TimelineEntry {
     Scene* scene;  // constructed, not yet initialised; the Demo takes it over
     float start_beat;
     float end_beat;
+    const char* name = "scene";  // shown to the makers (static text)
 };
+
+// One scene of the production's timeline: its name, its interval and how it
+// is made (a new scene, constructed but not initialised).
+struct TimelineSlot {
+    const char* name;
+    float start_beat;
+    float end_beat;
+    Scene* (*make)();
+};
+
+// The production's timeline, in timeline order.
+extern const TimelineSlot PRODUCTION_TIMELINE[];
+extern const int PRODUCTION_TIMELINE_LENGTH;
 
 class Demo {
 public:
@@ -59,6 +73,7 @@ public:
     void prime_first_frames(float beat);
 
     std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
+    std::vector<const char*> scene_names;  // per scene, static texts
     int width = 0;
     int height = 0;
     float aspect_ratio;
@@ -73,5 +88,5 @@ private:
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();
     void add_production_scenes();
-    void add_scene(Scene* scene, float start_beat, float end_beat);
+    void add_scene(Scene* scene, const char* name, float start_beat, float end_beat);
 };

@@ -19,6 +19,22 @@ void Demo::create_shared_resources() {
     music = new Music();
 }
 
+namespace {
+template <class S>
+Scene* make_scene() {
+    return new S();
+}
+}  // namespace
+
+// Where overlapping, the earlier entry is drawn first into the same frame.
+const TimelineSlot PRODUCTION_TIMELINE[] = {
+    {nullptr, 0, 0, nullptr},
+};
+const int PRODUCTION_TIMELINE_LENGTH = 0;
+
 void Demo::add_production_scenes() {
-    // The scenes of the timeline are added here, in timeline order.
+    for (int i = 0; i < PRODUCTION_TIMELINE_LENGTH; ++i) {
+        const TimelineSlot& slot = PRODUCTION_TIMELINE[i];
+        add_scene(slot.make(), slot.name, slot.start_beat, slot.end_beat);
+    }
 }
