@@ -3,6 +3,8 @@
 #include <FTGL/ftgl.h>
 
 #include "demo/demo.h"
+#include "scenes/pluvo_intro/pluvo_intro.h"
+#include "scenes/pluvo_present/pluvo_present.h"
 #include "scenes/scene/shader_registry.h"
 #include "util/ascii/asciiengine.h"
 #include "util/fbo/fbo.h"
@@ -20,5 +22,7 @@ void Demo::create_shared_resources() {
 }
 
 void Demo::add_production_scenes() {
-    // The scenes of the timeline are added here, in timeline order.
+    // The scenes of the timeline, in timeline order.
+    add_scene(new PluvoIntro(), 0, 20);
+    add_scene(new PluvoPresent(), 68, 108);
 }

@@ -66,7 +66,6 @@ void make_intro(const MakerContext& ctx) {
     add_stage(doc, stage, "_2___default", 420);
 
     const RobotKind green = robot_kind(ctx, "bot_green"), pluvo = robot_kind(ctx, "pluvo");
-    const float loop = 16 * BEAT_SECONDS;
     DaeNode& robot = doc.root.add_child("object02");
     add_robot(doc, robot, robot, "robot_rig", "robot-lib", green.body, green.skin,
               wave_gait(2 * BEAT_SECONDS, 8), -120, 0, 15);
@@ -94,15 +93,10 @@ void make_intro(const MakerContext& ctx) {
     add_object(doc, screen, "robot_img", "robot_img-lib", picture_panel(320, 180), "_17___default");
     add_object(doc, screen, "pluvo_img", "pluvo_img-lib", picture_panel(320, 180), "_11___default");
 
-    // A slow sway of the camera over the loop.
+    // The camera holds still: the opening shakes it in its last beat about
+    // the view it has then, and an animated camera node would overwrite
+    // that shaken view when the model is animated.
     add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -760, 240}, Vec3{0, 40, 190}, 45, 5, 10000);
-    doc.channels.push_back(camera_flight(
-        "camera01", key_times(loop, 33),
-        [loop](float t) {
-            const float a = 2 * (float)M_PI * t / loop;
-            return Vec3{90 * std::sin(a), -760 + 40 * std::cos(a), 240 + 30 * std::sin(2 * a)};
-        },
-        [](float) { return Vec3{0, 40, 190}; }));
     write_model(ctx, "intro.dae", doc);
 }
 
