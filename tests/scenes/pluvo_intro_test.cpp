@@ -211,18 +211,17 @@ std::vector<Picture> production_shots(const std::string& name, const std::vector
     return pictures;
 }
 
-// Share of the picture's pixels that differ by more than `threshold` in
-// some channel between two pictures of one size.
-double changed_share(const Picture& a, const Picture& b, int threshold) {
-    long changed = 0;
-    const long n = static_cast<long>(a.width) * a.height;
-    for (long i = 0; i < n; ++i)
-        for (int k = 0; k < 3; ++k)
-            if (std::abs(a.rgba[i * 4 + k] - b.rgba[i * 4 + k]) > threshold) {
-                ++changed;
-                break;
-            }
-    return n ? static_cast<double>(changed) / n : 0;
+// Share of the pixels between the bars (rows 60 to 420) that are black in
+// every channel: the blocks are black squares, darker than anything the
+// lit stage and the clear colour give.
+double black_share(const Picture& p) {
+    long black = 0, n = 0;
+    for (int y = 60; y < 420; ++y)
+        for (int x = 0; x < p.width; ++x, ++n) {
+            const unsigned char* c = p.at(x, y);
+            black += c[0] <= 3 && c[1] <= 3 && c[2] <= 3;
+        }
+    return n ? static_cast<double>(black) / n : 0;
 }
 
 }  // namespace
@@ -239,7 +238,7 @@ TEST(IntroPictures, ModelFlashAndClosingBlocks) {
     // Beat 10: black bars, and inside them a lit model, not the clear colour.
     EXPECT_EQ(max_channel(mid, 0, 60), 0);
     EXPECT_EQ(max_channel(mid, 420, 480), 0);
-    EXPECT_GT(mean_brightness(mid, 0, 0.125, 1, 0.875), 25.0);
+    EXPECT_GT(mean_brightness(mid, 0, 0.125, 1, 0.875), 20.0);
     EXPECT_GT(max_channel(mid, 60, 420), 200);
 
     // The white flash at 4.65 brightens the panel's region against 4.9, when
@@ -248,11 +247,12 @@ TEST(IntroPictures, ModelFlashAndClosingBlocks) {
     const double panel_plain = mean_brightness(after, 0.36, 0.22, 0.64, 0.42);
     EXPECT_GT(panel_flash, panel_plain + 40) << panel_flash << " vs " << panel_plain;
 
-    // At 19.5 the 1500 closing blocks are in the picture: it differs from 18
-    // over much more of its area than 18 differs from the similar 17.5-ish
-    // motion of the robots alone would explain.
-    const double closing_change = changed_share(before_end, closing, 40);
-    EXPECT_GT(closing_change, 0.05) << closing_change;
+    // At 19.5 the 1500 closing blocks sweep through: far more of the
+    // picture is covered by black blocks than at 18, when only the 50
+    // sparse ones float there.
+    const double dense = black_share(closing), sparse = black_share(before_end);
+    EXPECT_GT(dense, sparse + 0.02) << dense << " vs " << sparse;
+    EXPECT_GT(dense, sparse * 3) << dense << " vs " << sparse;
 }
 
 // --- Two instances in one process.

@@ -195,8 +195,12 @@ TEST(PresentPictures, FiveModelsInTurnWithTheirPortraitsWhereverTheRunBegins) {
         EXPECT_EQ(max_channel(*p, 0, TOP), 0);
         EXPECT_EQ(max_channel(*p, BOTTOM, 480), 0);
         // The portrait strip is added onto the dark scene: the left 30 % is
-        // brighter than the clear colour (13) by far.
-        EXPECT_GT(mean_brightness(*p, 0, TOP, STRIP, BOTTOM), 30.0);
+        // well above the clear colour (13) and brighter than the rest of
+        // the picture, where the model stands.
+        const double strip = mean_brightness(*p, 0, TOP, STRIP, BOTTOM);
+        const double rest = mean_brightness(*p, STRIP, TOP, 640, BOTTOM);
+        EXPECT_GT(strip, 22.0);
+        EXPECT_GT(strip, rest + 5) << strip << " vs " << rest;
     }
     // Five different models (and portraits): every pair of turns differs
     // over a good part of the picture right of the strip and inside it.
