@@ -7,33 +7,36 @@
 
 namespace {
 
+// `body` with every length times `k`.
+RobotBody scaled_body(RobotBody b, float k) {
+    for (float* length : {&b.leg, &b.leg_radius, &b.foot_height, &b.foot_length, &b.pelvis_width,
+                          &b.pelvis_height, &b.waist, &b.torso_width, &b.torso_depth, &b.torso_height,
+                          &b.neck, &b.head, &b.arm, &b.arm_radius, &b.antenna})
+        *length *= k;
+    return b;
+}
+
 // One robot of `kind` on a round platform, facing the camera; the mesh node
-// `mesh_node`, the geometry `geometry_id`. `scale` enlarges the whole file
-// (robot, platform and camera) by that factor.
+// `mesh_node`, the geometry `geometry_id`. `scale` enlarges the robot's
+// proportions (and with them its platform and camera) by that factor.
 //
 // The presentation's light circles each robot against its camera, so the
 // robot is lit from behind for part of every turn: its skin and platform
 // glow a little to stay readable then.
 void make_robot_file(const MakerContext& ctx, const std::string& file, const std::string& kind_name,
-                     const std::string& mesh_node, const std::string& geometry_id, const Gait& gait,
+                     const std::string& mesh_node, const std::string& geometry_id, Gait gait,
                      Colour platform, float scale = 1) {
     DaeDocument doc;
     const RobotKind kind = robot_kind(ctx, kind_name);
+    const RobotBody body = scaled_body(kind.body, scale);
+    gait.bob *= scale;
     DaeNode& robot = doc.root.add_child(mesh_node);
-    // The skinned mesh follows its joints, so a scale on the skeleton's
-    // parent scales the robot (the mesh node itself carries no transform).
-    DaeNode* skeleton_parent = &robot;
-    if (scale != 1) {
-        skeleton_parent = &doc.root.add_child(mesh_node + "_scale");
-        skeleton_parent->scale(scale, scale, scale);
-    }
-    add_robot(doc, robot, *skeleton_parent, mesh_node + "_rig", geometry_id, kind.body, kind.skin, gait, 0, 0,
-              0);
+    add_robot(doc, robot, robot, mesh_node + "_rig", geometry_id, body, kind.skin, gait, 0, 0, 0);
     for (DaeMaterial& m : doc.materials)
         if (m.id == kind.skin.material) m.emission = Colour{0.3f, 0.3f, 0.3f, 1};
 
-    const RobotMesh rm = robot_mesh(kind.body);
-    const float height = rm.mesh.max_corner().z * scale;
+    const RobotMesh rm = robot_mesh(body);
+    const float height = rm.mesh.max_corner().z;
     // Small enough that the presentation's camera, placed by the model's
     // size, keeps the robot large in the picture.
     const float radius = height * 0.4f;
