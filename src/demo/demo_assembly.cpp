@@ -3,6 +3,12 @@
 #include <FTGL/ftgl.h>
 
 #include "demo/demo.h"
+#include "scenes/brain_wave_bots/brain_wave_bots.h"
+#include "scenes/city_rise/city_rise.h"
+#include "scenes/pluvo_credits/pluvo_credits.h"
+#include "scenes/pluvo_greetings/pluvo_greetings.h"
+#include "scenes/pluvo_intro/pluvo_intro.h"
+#include "scenes/pluvo_present/pluvo_present.h"
 #include "scenes/scene/shader_registry.h"
 #include "util/ascii/asciiengine.h"
 #include "util/fbo/fbo.h"
@@ -28,9 +34,15 @@ Scene* make_scene() {
 
 // Where overlapping, the earlier entry is drawn first into the same frame.
 const TimelineSlot PRODUCTION_TIMELINE[] = {
-    {nullptr, 0, 0, nullptr},
+    {"PluvoIntro", 0, 20, make_scene<PluvoIntro>},
+    {"CityRise", 20, 148, make_scene<CityRise>},
+    {"PluvoPresent", 68, 108, make_scene<PluvoPresent>},
+    {"PluvoGreetings", 148, 204, make_scene<PluvoGreetings>},
+    {"BrainWaveBots", 204, 252, make_scene<BrainWaveBots>},
+    {"PluvoCredits", 252, 288, make_scene<PluvoCredits>},
 };
-const int PRODUCTION_TIMELINE_LENGTH = 0;
+const int PRODUCTION_TIMELINE_LENGTH =
+    static_cast<int>(sizeof(PRODUCTION_TIMELINE) / sizeof(PRODUCTION_TIMELINE[0]));
 
 void Demo::add_production_scenes() {
     for (int i = 0; i < PRODUCTION_TIMELINE_LENGTH; ++i) {

@@ -7,24 +7,43 @@
 
 namespace {
 
+// `body` with every length times `k`.
+RobotBody scaled_body(RobotBody b, float k) {
+    for (float* length : {&b.leg, &b.leg_radius, &b.foot_height, &b.foot_length, &b.pelvis_width,
+                          &b.pelvis_height, &b.waist, &b.torso_width, &b.torso_depth, &b.torso_height,
+                          &b.neck, &b.head, &b.arm, &b.arm_radius, &b.antenna})
+        *length *= k;
+    return b;
+}
+
 // One robot of `kind` on a round platform, facing the camera; the mesh node
-// `mesh_node`, the geometry `geometry_id`.
+// `mesh_node`, the geometry `geometry_id`. `scale` enlarges the robot's
+// proportions (and with them its platform and camera) by that factor.
+//
+// The presentation's light circles each robot against its camera, so the
+// robot is lit from behind for part of every turn: its skin and platform
+// glow a little to stay readable then.
 void make_robot_file(const MakerContext& ctx, const std::string& file, const std::string& kind_name,
-                     const std::string& mesh_node, const std::string& geometry_id, const Gait& gait,
-                     Colour platform) {
+                     const std::string& mesh_node, const std::string& geometry_id, Gait gait,
+                     Colour platform, float scale = 1) {
     DaeDocument doc;
     const RobotKind kind = robot_kind(ctx, kind_name);
+    const RobotBody body = scaled_body(kind.body, scale);
+    gait.bob *= scale;
     DaeNode& robot = doc.root.add_child(mesh_node);
-    add_robot(doc, robot, robot, mesh_node + "_rig", geometry_id, kind.body, kind.skin, gait, 0, 0, 0);
+    add_robot(doc, robot, robot, mesh_node + "_rig", geometry_id, body, kind.skin, gait, 0, 0, 0);
+    for (DaeMaterial& m : doc.materials)
+        if (m.id == kind.skin.material) m.emission = Colour{0.3f, 0.3f, 0.3f, 1};
 
-    const RobotMesh rm = robot_mesh(kind.body);
+    const RobotMesh rm = robot_mesh(body);
     const float height = rm.mesh.max_corner().z;
     // Small enough that the presentation's camera, placed by the model's
     // size, keeps the robot large in the picture.
     const float radius = height * 0.4f;
-    add_colour_material(doc, "platform", platform, 40);
+    DaeMaterial& floor = add_colour_material(doc, "platform", platform, 40);
+    floor.emission = Colour{platform.r * 0.3f, platform.g * 0.3f, platform.b * 0.3f, 1};
     add_object(doc, doc.root, mesh_node + "_platform", mesh_node + "_platform-lib",
-               make_cylinder(0, 0, -6, 0, radius, radius * 0.96f, 32, 1, true), "platform");
+               make_cylinder(0, 0, -6 * scale, 0, radius, radius * 0.96f, 32, 1, true), "platform");
     add_camera(doc, doc.root, "camera01", "camera01-lib",
                Vec3{height * 0.9f, -height * 2.2f, height * 0.8f}, Vec3{0, 0, height * 0.5f}, 45,
                height * 0.02f, height * 40);
@@ -52,8 +71,11 @@ void make_smallbot_walk(const MakerContext& ctx) {
     Gait gait = walk_gait(1.5f * BEAT_SECONDS, 6);
     gait.leg_swing = 30;
     gait.sway = 8;
+    // The presentation moves this model's master node 100 units off the
+    // point its camera circles; at eight times the size that is a small
+    // sway instead of a robot swinging out of the picture.
     make_robot_file(ctx, "smallbot_walk.dae", "smallbot", "smallbot01", "smallbot01-lib", gait,
-                    Colour{0.25f, 0.35f, 0.3f, 1});
+                    Colour{0.25f, 0.35f, 0.3f, 1}, 8);
 }
 
 namespace {

@@ -58,6 +58,19 @@ void add_stage(DaeDocument& doc, DaeNode& parent, const std::string& material, f
     add_object(doc, parent, material + "_lamps", material + "_lamps-lib", lamps, material + "_lamp");
 }
 
+// Gives the material `id` of `doc` a glow of `level` times its diffuse
+// colour (or grey `level` for a textured one, which the texture tints).
+void set_glow(DaeDocument& doc, const std::string& id, float level) {
+    for (DaeMaterial& m : doc.materials) {
+        if (m.id != id) continue;
+        m.emission = m.texture_file.empty()
+                         ? Colour{m.diffuse.r * level, m.diffuse.g * level, m.diffuse.b * level, 1}
+                         : Colour{level, level, level, 1};
+        return;
+    }
+    maker_fail("no material %s", id.c_str());
+}
+
 }  // namespace
 
 void make_intro(const MakerContext& ctx) {
@@ -66,13 +79,20 @@ void make_intro(const MakerContext& ctx) {
     add_stage(doc, stage, "_2___default", 420);
 
     const RobotKind green = robot_kind(ctx, "bot_green"), pluvo = robot_kind(ctx, "pluvo");
-    const float loop = 16 * BEAT_SECONDS;
     DaeNode& robot = doc.root.add_child("object02");
     add_robot(doc, robot, robot, "robot_rig", "robot-lib", green.body, green.skin,
               wave_gait(2 * BEAT_SECONDS, 8), -120, 0, 15);
     DaeNode& pluvo_node = doc.root.add_child("object03");
     add_robot(doc, pluvo_node, pluvo_node, "pluvo_rig", "pluvo-lib", pluvo.body, pluvo.skin,
               dance_gait(2 * BEAT_SECONDS, 8), 120, 0, -15);
+
+    // The opening's light circles the stage and dips below its floor for
+    // several beats at a time: a glow keeps the stage and the robots
+    // readable then, and the light adds highlights and shadows when it is
+    // above.
+    set_glow(doc, "_2___default", 0.35f);
+    set_glow(doc, green.skin.material, 0.3f);
+    set_glow(doc, pluvo.skin.material, 0.3f);
 
     // The screen above and behind the robots: its two panels share the
     // place and are shown one at a time.
@@ -85,24 +105,21 @@ void make_intro(const MakerContext& ctx) {
                   poster(ctx, "PLUVO", "the smallest of them", Colour{0.3f, 0.08f, 0.05f, 1},
                          Colour{0.5f, 0.25f, 0.0f, 1}, Colour{1.0f, 0.75f, 0.3f, 1}, "pluvo"),
                   pluvo_format);
+    // The panels shine like a screen, so they read wherever the light is.
     DaeMaterial& robot_mat = add_texture_material(doc, "_17___default", "robot_img.png");
-    robot_mat.emission = Colour{0.15f, 0.15f, 0.15f, 1};
+    robot_mat.emission = Colour{0.55f, 0.55f, 0.55f, 1};
     DaeMaterial& pluvo_mat = add_texture_material(doc, "_11___default", "pluvo_img.tga");
-    pluvo_mat.emission = Colour{0.15f, 0.15f, 0.15f, 1};
+    pluvo_mat.emission = Colour{0.55f, 0.55f, 0.55f, 1};
     DaeNode& screen = doc.root.add_child("object04");
-    screen.translate(0, 150, 330);
-    add_object(doc, screen, "robot_img", "robot_img-lib", picture_panel(320, 180), "_17___default");
-    add_object(doc, screen, "pluvo_img", "pluvo_img-lib", picture_panel(320, 180), "_11___default");
+    screen.translate(0, 150, 340);
+    add_object(doc, screen, "robot_img", "robot_img-lib", picture_panel(384, 216), "_17___default");
+    add_object(doc, screen, "pluvo_img", "pluvo_img-lib", picture_panel(384, 216), "_11___default");
 
-    // A slow sway of the camera over the loop.
-    add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -760, 240}, Vec3{0, 40, 190}, 45, 5, 10000);
-    doc.channels.push_back(camera_flight(
-        "camera01", key_times(loop, 33),
-        [loop](float t) {
-            const float a = 2 * (float)M_PI * t / loop;
-            return Vec3{90 * std::sin(a), -760 + 40 * std::cos(a), 240 + 30 * std::sin(2 * a)};
-        },
-        [](float) { return Vec3{0, 40, 190}; }));
+    // The camera holds still: the opening shakes it in its last beat about
+    // the view it has then, and an animated camera node would overwrite
+    // that shaken view when the model is animated.
+    // Close enough that the robots and the screen fill the picture.
+    add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -600, 215}, Vec3{0, 40, 215}, 45, 5, 10000);
     write_model(ctx, "intro.dae", doc);
 }
 

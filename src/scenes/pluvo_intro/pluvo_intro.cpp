@@ -1,0 +1,127 @@
+// The opening scene: set-up, frame and resize.
+#include "scenes/pluvo_intro/pluvo_intro.h"
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+
+#include "scenes/pluvo_intro/pluvo_intro_motion.h"
+#include "scenes/scene/model_setup.h"
+#include "util/music/music.h"
+
+void PluvoIntro::init() {
+    lighting = true;
+    blend = true;
+    cast_shadows = true;
+    animate = true;
+    has_default_light = false;
+
+    model.load("data/pluvos/intro.dae");
+    camera_count = static_cast<int>(model.cameras.size());
+    camera_index = 0;
+    hand_model_programs(model, *shaders);
+    loop_model_animation(model);
+
+    // The centre is that of the four main parts (stage, robots, screen),
+    // not of the whole box.
+    const char* parts[4] = {"object01", "object02", "object03", "object04"};
+    Vector4 mid[4];
+    for (int k = 0; k < 4; ++k) mid[k] = model.get_center(parts[k]);
+    center = intro_center(mid);
+    model.get_bounds(nullptr, bbox_min, bbox_max);
+    extent = model.get_size(nullptr);
+
+    // The blocks float through the space of the stage and the first robot.
+    Vector4 area_from, area_to;
+    model.get_bounds_of_list({"object01", "object02"}, area_from, area_to);
+    sparse_blocks.reset(new Effects::ZeldaBlocks());
+    sparse_blocks->init(50, extent * 0.005f, area_from, area_to);
+    dense_blocks.reset(new Effects::ZeldaBlocks());
+    dense_blocks->init(1500, extent * 0.005f, area_from, area_to);
+
+    append_overview_cameras(model, center, extent);
+
+    if (model.lights.empty()) {
+        has_default_light = true;
+        const float e = extent;
+        Light* light = add_default_light(model, Vector4{e, -e, e, 1});
+        light->shadow_near = (extent * 0.3f) * 0.001f;
+        light->shadow_far = (extent * 0.3f) * 2.0f;
+        mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
+    }
+    for (const std::unique_ptr<Light>& light : model.lights) {
+        light->casts_shadows = cast_shadows;
+        if (light->casts_shadows) light->create_shadow_map();
+    }
+    fade_in = make_fade_in(start_beat, 2.0f);
+    fade_out = make_fade_out(end_beat, 1.0f);
+
+    const char* panels[4] = {"robot_img-lib", "robot_img-lib", "robot_img-lib", "pluvo_img-lib"};
+    const char* flashes[4] = {"_17___default", "_17___default", "_17___default", "_11___default"};
+    for (int k = 0; k < 4; ++k) {
+        flip_objects[k] = model.find_geom_object(panels[k]);
+        flash_materials[k] = model.get_material(flashes[k]);
+    }
+}
+
+void PluvoIntro::render() {
+    const float seconds = static_cast<float>(music->seconds());
+    const float beat = static_cast<float>(music->beats());
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    update_camera_selection(model, camera_index);
+
+    // The panel of this beat's block flips, shows and flashes.
+    for (GeomObject* panel : flip_objects) panel->visible = false;
+    const IntroPanel panel = intro_panel(beat);
+    if (panel.block >= 0) {
+        GeomObject* object = flip_objects[panel.block];
+        mat_identity(object->transform);
+        if (panel.degrees != 0.0f) mat_rotate(object->transform, panel.degrees, 1, 0, 0);
+        object->visible = true;
+        flash_materials[panel.block]->color_add = panel.flash;
+    }
+
+    if (has_default_light && animate) {
+        Light& light = *model.lights.back();
+        const Vector4 p = intro_light_position(center, extent, seconds);
+        light.set_position(p.x, p.y, p.z);
+        light.fit_shadow_to_box(bbox_min, bbox_max);
+    }
+
+    // The last beat: the camera shakes about the view it had when the beat
+    // began while the dense blocks sweep through.
+    if (intro_shaking(beat)) {
+        Camera& camera = *model.cameras[camera_index];
+        if (!shake_start.captured) {
+            shake_start.captured = true;
+            shake_start.saved_view = camera.view_matrix;
+        }
+        // The generator's low 15 bits: 0..32767 on every C library.
+        const int r1 = rand() & 32767;
+        const int r2 = rand() & 32767;
+        camera.view_matrix = intro_shaken_view(shake_start.saved_view, intro_shake_offset(r1, r2));
+        camera.setup_projection(viewport_width, viewport_height, aspect_ratio);
+        dense_blocks->render(intro_dense_blocks_time(beat));
+    }
+
+    if (animate) model.animate(seconds);
+    model.draw(cast_shadows);
+
+    model.cameras[camera_index]->setup_projection(viewport_width, viewport_height, aspect_ratio);
+    sparse_blocks->render(intro_sparse_blocks_time(static_cast<float>(music->beats())));
+
+    const float now = static_cast<float>(music->beats());
+    fade_in->render(now);
+    fade_out->render(now);
+}
+
+void PluvoIntro::resize(int width, int height) {
+    Scene::resize(width, height);
+    model.set_viewport(width, height, aspect_ratio);
+}
