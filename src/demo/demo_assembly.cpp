@@ -3,6 +3,8 @@
 #include <FTGL/ftgl.h>
 
 #include "demo/demo.h"
+#include "scenes/brain_wave_bots/brain_wave_bots.h"
+#include "scenes/city_rise/city_rise.h"
 #include "scenes/scene/shader_registry.h"
 #include "util/ascii/asciiengine.h"
 #include "util/fbo/fbo.h"
@@ -21,4 +23,6 @@ void Demo::create_shared_resources() {
 
 void Demo::add_production_scenes() {
     // The scenes of the timeline are added here, in timeline order.
+    add_scene(new CityRise(), 20, 148);
+    add_scene(new BrainWaveBots(), 204, 252);
 }
