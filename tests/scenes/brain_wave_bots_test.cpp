@@ -135,8 +135,9 @@ TEST(BrainWaveBotsMotion, WirePassShowsOnlyTheWireAndTheSolidPassTheRest) {
 
 namespace {
 
-// The traces' colours: cyan, orange and yellow.
-bool trace_cyan(int r, int g, int b) { return g > 170 && b > 170 && r < 110; }
+// The traces' colours: cyan (pure, unlike the wire's paler cyan), orange
+// and yellow.
+bool trace_cyan(int r, int g, int b) { return g > 170 && b > 170 && r < 60; }
 bool trace_orange(int r, int g, int b) { return r > 190 && g > 80 && g < 170 && b < 80; }
 bool trace_yellow(int r, int g, int b) { return r > 190 && g > 190 && b < 90; }
 
@@ -162,11 +163,10 @@ TEST_F(BrainWaveBotsPictures, BrainWavesShowTheTracesColours) {
     for (const char* beat : {"228", "230"}) {
         const Shot& s = shot(beat);
         ASSERT_FALSE(s.empty()) << beat << log;
-        printf("%s cyan %d orange %d yellow %d\n", beat, count_pixels(s, trace_cyan), count_pixels(s, trace_orange),
-               count_pixels(s, trace_yellow));
         EXPECT_EQ(bar_maximum(s), 0) << beat;
         EXPECT_GT(count_pixels(s, trace_cyan), 100) << beat;
-        EXPECT_GT(count_pixels(s, trace_orange), 100) << beat;
+        // The blur turns most of the thin orange lines yellow; their edges stay orange.
+        EXPECT_GT(count_pixels(s, trace_orange), 30) << beat;
         EXPECT_GT(count_pixels(s, trace_yellow), 100) << beat;
     }
 }
@@ -174,15 +174,12 @@ TEST_F(BrainWaveBotsPictures, BrainWavesShowTheTracesColours) {
 TEST_F(BrainWaveBotsPictures, TracesMoveWithTheMusic) {
     ASSERT_FALSE(shot("228").empty()) << log;
     ASSERT_FALSE(shot("228.5").empty()) << log;
-    printf("diff 228/228.5 %.3f\n", picture_difference(shot("228"), shot("228.5")));
     EXPECT_GT(picture_difference(shot("228"), shot("228.5")), 3.0);
 }
 
 TEST_F(BrainWaveBotsPictures, WideZoomAtTheStartDiffersFromTheMiddle) {
     ASSERT_FALSE(shot("206").empty()) << log;
     ASSERT_FALSE(shot("228").empty()) << log;
-    printf("diff 206/228 %.3f cov %.3f %.3f\n", picture_difference(shot("206"), shot("228")),
-           covered_fraction(shot("206")), covered_fraction(shot("228")));
     EXPECT_GT(picture_difference(shot("206"), shot("228")), 10.0);
     // Seen through 170 degrees the group is small; at 45 it fills the picture.
     EXPECT_LT(covered_fraction(shot("206")), covered_fraction(shot("228")));
@@ -194,6 +191,5 @@ TEST(BrainWaveBotsFirstFrame, ALateStartSeesTheSamePictureAsAnEarlierOne) {
     std::map<std::string, Shot> after = take_shots("bots_after", {"210", "228"}, &log);
     ASSERT_FALSE(alone["228"].empty()) << log;
     ASSERT_FALSE(after["228"].empty()) << log;
-    printf("diff %.3f\n", picture_difference(alone["228"], after["228"]));
     EXPECT_LT(picture_difference(alone["228"], after["228"]), 1.0);
 }

@@ -65,14 +65,19 @@ int bar_maximum(const Shot& shot) {
     return most;
 }
 
-double picture_brightness(const Shot& shot) {
+double picture_brightness(const Shot& shot) { return region_brightness(shot, 0, 0, 1, 1); }
+
+double region_brightness(const Shot& shot, double left, double top, double right, double bottom) {
+    const int rows = SHOT_PICTURE_BOTTOM - SHOT_PICTURE_TOP;
+    const int x0 = int(left * shot.width), x1 = int(right * shot.width);
+    const int y0 = SHOT_PICTURE_TOP + int(top * rows), y1 = SHOT_PICTURE_TOP + int(bottom * rows);
     double sum = 0;
-    for (int y = SHOT_PICTURE_TOP; y < SHOT_PICTURE_BOTTOM; ++y)
-        for (int x = 0; x < shot.width; ++x) {
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x) {
             const unsigned char* p = shot.at(x, y);
             sum += (p[0] + p[1] + p[2]) / 3.0;
         }
-    return sum / (double(shot.width) * (SHOT_PICTURE_BOTTOM - SHOT_PICTURE_TOP));
+    return sum / (double(x1 - x0) * (y1 - y0));
 }
 
 double covered_fraction(const Shot& shot) {

@@ -30,6 +30,9 @@ std::map<std::string, Shot> take_shots(const std::string& name, const std::vecto
 int bar_maximum(const Shot& shot);
 // Mean of r, g, b over the picture, 0..255.
 double picture_brightness(const Shot& shot);
+// The same over a part of the picture given in fractions of its width and
+// height from its top left corner (0, 0, 1, 1 is the whole picture).
+double region_brightness(const Shot& shot, double left, double top, double right, double bottom);
 // Fraction of the picture's pixels whose largest channel differs from the
 // scenes' clear grey (0.05) by more than 10 levels: what the drawing covers.
 double covered_fraction(const Shot& shot);
