@@ -293,7 +293,9 @@ void make_city(const MakerContext& ctx) {
     }
     add_object(doc, doc.root, "signs_illu", "signs_illu-lib", boards, "_16___default");
 
-    // The logo above the plaza, turning once in 40 seconds.
+    // The logo above the plaza, swaying 30 degrees either way over 40
+    // seconds: the flights see it face-on or obliquely (its back face reads
+    // too), never edge-on for long.
     // The dots are a mid steel blue, so the blue emission the scene gives
     // them towards the end reads as a glow.
     DaeMaterial& logo_material = add_colour_material(doc, "_17___default", Colour{0.5f, 0.55f, 0.65f, 1}, 90,
@@ -304,11 +306,11 @@ void make_city(const MakerContext& ctx) {
     doc.add_geometry("logo_board-lib", logo_board_mesh(), "logo_board");
     logo.geometries.push_back("logo_board-lib");
     logo.translate(0, 0, LOGO_HEIGHT).rotate("rotateZ", 0, 0, 1, 0);
-    const std::vector<float> times = key_times(40, 9);
+    const std::vector<float> times = key_times(40, 33);
     DaeChannel place{"logo_wire", CHANNEL_TRANSLATE, times, {}}, turn{"logo_wire", CHANNEL_ROTATE_Z, times, {}};
     for (float t : times) {
         place.values.insert(place.values.end(), {0, 0, LOGO_HEIGHT});
-        turn.values.push_back(-360 * t / 40);
+        turn.values.push_back(-30 * std::sin(2 * (float)M_PI * t / 40));
     }
     doc.channels.push_back(place);
     doc.channels.push_back(turn);
@@ -350,13 +352,13 @@ void flight_file(const MakerContext& ctx, const std::string& name, float length,
 
 void make_citycams(const MakerContext& ctx) {
     // First flight (24 s, beats 20 to 68): from high above, once around the
-    // growing city, coming down and closer.
+    // growing city, coming down and closer, the logo kept in the picture.
     std::vector<Vec3> eyes1, targets1;
     for (int k = 0; k <= 8; k++) {
         const float f = k / 8.0f, a = (-115 + 230 * f) * (float)M_PI / 180;
-        const float r = 9500 - 3500 * f, h = 7500 - 5200 * f;
+        const float r = 9500 - 3000 * f, h = 7500 - 4700 * f;
         eyes1.push_back(Vec3{r * std::sin(a), -r * std::cos(a), h});
-        targets1.push_back(Vec3{0, 0, 400 + 900 * f});
+        targets1.push_back(Vec3{0, 0, 500 + 1700 * f});
     }
     flight_file(ctx, "citycam1", 24, eyes1, targets1);
     // Second flight (20 s, beats 108 to 148): a slow arc in front of the
