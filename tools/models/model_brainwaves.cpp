@@ -2,6 +2,11 @@
 // each sending a ribbon (the brain waves, which carry the music's
 // oscilloscope picture) up to the head of a giant wire-frame pluvo turning
 // in the middle.
+//
+// The scene adds a radial blur of everything solid at four to six times its
+// brightness, so the solid parts are authored dark: a near-black floor and
+// robot skins at a fifth of their usual brightness (files of their own),
+// which the blur brings back to full colour with a glow.
 #include <cmath>
 
 #include "models.h"
@@ -37,12 +42,29 @@ Mesh3 ribbon(Vec3 a, Vec3 b, Vec3 c, float width, float twists) {
     return m;
 }
 
+// A robot kind whose atlas is dimmed to `level` of its brightness, stored
+// in a file and material of its own.
+RobotKind dimmed_kind(const MakerContext& ctx, const std::string& name, float level) {
+    RobotKind kind = robot_kind(ctx, name);
+    Canvas atlas = robot_atlas(kind.body);
+    for (Rgba& p : atlas.px) {
+        p.r *= level;
+        p.g *= level;
+        p.b *= level;
+    }
+    kind.skin.material += "_dim";
+    kind.skin.texture_file = name + "_skin_dim.tga";
+    kind.skin.format = IMAGE_TGA_RLE;
+    write_texture(ctx, kind.skin.texture_file, atlas, kind.skin.format);
+    return kind;
+}
+
 }  // namespace
 
 void make_brainwaves(const MakerContext& ctx) {
     DaeDocument doc;
     const float loop = 32 * BEAT_SECONDS;
-    add_colour_material(doc, "floor", Colour{0.12f, 0.12f, 0.16f, 1}, 60, Colour{0.5f, 0.5f, 0.6f, 1});
+    add_colour_material(doc, "floor", Colour{0.025f, 0.025f, 0.04f, 1}, 60, Colour{0.08f, 0.08f, 0.1f, 1});
     add_object(doc, doc.root, "floor", "floor-lib", make_cylinder(0, 0, -10, 0, 520, 500, 48, 1, true), "floor");
 
     // The giant wire-frame pluvo, turning once per loop.
@@ -67,7 +89,7 @@ void make_brainwaves(const MakerContext& ctx) {
     DaeMaterial& wave = add_colour_material(doc, "brainwave", Colour{0.3f, 1.0f, 0.9f, 1});
     wave.emission = Colour{0.3f, 0.8f, 0.8f, 1};
     for (int k = 0; k < 5; k++) {
-        const RobotKind kind = robot_kind(ctx, kinds[k]);
+        const RobotKind kind = dimmed_kind(ctx, kinds[k], 0.2f);
         const float a = (-90 + 72 * k) * (float)M_PI / 180, r = 330;
         const float x = r * std::cos(a), y = r * std::sin(a);
         const std::string name = "bot0" + std::to_string(k + 1);
@@ -80,7 +102,7 @@ void make_brainwaves(const MakerContext& ctx) {
         const Vec3 to{x * 0.12f, y * 0.12f, giant_top - 30};
         const Vec3 via{x * 0.7f, y * 0.7f, giant_top + 120};
         const std::string wave_name = "brainwave0" + std::to_string(k + 1);
-        add_object(doc, doc.root, wave_name, wave_name + "-lib", ribbon(from, via, to, 46, 0.75f), "brainwave");
+        add_object(doc, doc.root, wave_name, wave_name + "-lib", ribbon(from, via, to, 90, 0.25f), "brainwave");
     }
     add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{0, -1300, 520}, Vec3{0, 0, 220}, 45, 5, 20000);
     write_model(ctx, "bots_brainwaves.dae", doc);

@@ -126,18 +126,25 @@ const char* const kLogoGlyphs[6][7] = {
     {"01111", "10000", "10000", "01110", "00001", "00001", "11110"},  // S
 };
 
-// The logo: one cube per dot, in the xz plane facing -y, centred on the
-// origin, and a thin frame of beams around it.
+// The logo: one cube per dot, in the xz plane, centred on the origin, on
+// both faces of a thin board so that it reads from the front (-y) and from
+// the back (+y, the letters mirrored in x), and a thin frame of beams
+// around it with cables up to the sky.
 Mesh3 logo_mesh() {
     Mesh3 logo;
-    const float dot = 110, cube = 80;
+    const float dot = 110, cube = 80, board = 12;
     const float width = (6 * 6 - 1) * dot, height = 7 * dot;
     for (int l = 0; l < 6; l++)
         for (int r = 0; r < 7; r++)
             for (int k = 0; k < 5; k++) {
                 if (kLogoGlyphs[l][r][k] != '1') continue;
                 const float x = -width / 2 + (l * 6 + k + 0.5f) * dot, z = height / 2 - (r + 0.5f) * dot;
-                logo.append(make_box(Vec3{x - cube / 2, -cube / 2, z - cube / 2}, Vec3{x + cube / 2, cube / 2, z + cube / 2}));
+                for (int side = -1; side <= 1; side += 2) {
+                    const float sx = side * -x;  // the back face shows the letters mirrored
+                    const float y0 = side < 0 ? -board / 2 - cube * 0.6f : board / 2;
+                    logo.append(make_box(Vec3{sx - cube / 2, y0, z - cube / 2},
+                                         Vec3{sx + cube / 2, y0 + cube * 0.6f, z + cube / 2}));
+                }
             }
     const float fx = width / 2 + 100, fz = height / 2 + 100;
     const Vec3 corners[4] = {{-fx, 0, -fz}, {fx, 0, -fz}, {fx, 0, fz}, {-fx, 0, fz}};
@@ -147,6 +154,15 @@ Mesh3 logo_mesh() {
     logo.append(make_tube(Vec3{fx * 0.8f, 0, fz}, Vec3{fx * 0.8f, 0, fz + 3000}, 6, 4));
     logo.set_texcoord(Vec2{0.5f, 0.5f});
     return logo;
+}
+
+// The dark board between the logo's two faces, inside its frame.
+Mesh3 logo_board_mesh() {
+    const float dot = 110, board = 12;
+    const float fx = (6 * 6 - 1) * dot / 2 + 100, fz = 7 * dot / 2 + 100;
+    Mesh3 b = make_box(Vec3{-fx, -board / 2, -fz}, Vec3{fx, board / 2, fz});
+    b.set_texcoord(Vec2{0.5f, 0.5f});
+    return b;
 }
 
 Mesh3 tree(float x, float y, float h) {
@@ -277,17 +293,24 @@ void make_city(const MakerContext& ctx) {
     }
     add_object(doc, doc.root, "signs_illu", "signs_illu-lib", boards, "_16___default");
 
-    // The logo above the plaza, turning once in 40 seconds.
-    DaeMaterial& logo_material = add_colour_material(doc, "_17___default", Colour{0.75f, 0.8f, 0.9f, 1}, 90,
+    // The logo above the plaza, swaying 30 degrees either way over 40
+    // seconds: the flights see it face-on or obliquely (its back face reads
+    // too), never edge-on for long.
+    // The dots are a mid steel blue, so the blue emission the scene gives
+    // them towards the end reads as a glow.
+    DaeMaterial& logo_material = add_colour_material(doc, "_17___default", Colour{0.5f, 0.55f, 0.65f, 1}, 90,
                                                      Colour{1, 1, 1, 1});
-    logo_material.ambient = Colour{0.3f, 0.32f, 0.36f, 1};
+    logo_material.ambient = Colour{0.2f, 0.22f, 0.26f, 1};
+    add_colour_material(doc, "logo_board", Colour{0.04f, 0.04f, 0.06f, 1}, 30, Colour{0.2f, 0.2f, 0.25f, 1});
     DaeNode& logo = add_object(doc, doc.root, "logo_wire", "logo_wire-lib", logo_mesh(), "_17___default");
+    doc.add_geometry("logo_board-lib", logo_board_mesh(), "logo_board");
+    logo.geometries.push_back("logo_board-lib");
     logo.translate(0, 0, LOGO_HEIGHT).rotate("rotateZ", 0, 0, 1, 0);
-    const std::vector<float> times = key_times(40, 9);
+    const std::vector<float> times = key_times(40, 33);
     DaeChannel place{"logo_wire", CHANNEL_TRANSLATE, times, {}}, turn{"logo_wire", CHANNEL_ROTATE_Z, times, {}};
     for (float t : times) {
         place.values.insert(place.values.end(), {0, 0, LOGO_HEIGHT});
-        turn.values.push_back(-360 * t / 40);
+        turn.values.push_back(-30 * std::sin(2 * (float)M_PI * t / 40));
     }
     doc.channels.push_back(place);
     doc.channels.push_back(turn);
@@ -329,22 +352,24 @@ void flight_file(const MakerContext& ctx, const std::string& name, float length,
 
 void make_citycams(const MakerContext& ctx) {
     // First flight (24 s, beats 20 to 68): from high above, once around the
-    // growing city, coming down and closer.
+    // growing city, coming down and closer, the logo kept in the picture.
     std::vector<Vec3> eyes1, targets1;
     for (int k = 0; k <= 8; k++) {
         const float f = k / 8.0f, a = (-115 + 230 * f) * (float)M_PI / 180;
-        const float r = 9500 - 3500 * f, h = 7500 - 5200 * f;
+        const float r = 9500 - 3000 * f, h = 7500 - 4700 * f;
         eyes1.push_back(Vec3{r * std::sin(a), -r * std::cos(a), h});
-        targets1.push_back(Vec3{0, 0, 400 + 900 * f});
+        targets1.push_back(Vec3{0, 0, 500 + 1700 * f});
     }
     flight_file(ctx, "citycam1", 24, eyes1, targets1);
-    // Second flight (20 s, beats 108 to 148): down the avenue through the
-    // plaza at street level, then up and back to face the glowing logo.
-    const std::vector<Vec3> eyes2 = {{-6500, -150, 260},  {-4200, 100, 280},  {-1800, -100, 420},
-                                     {600, 100, 900},     {2600, -1200, 2000}, {3200, -5200, 3200},
-                                     {1200, -7600, 3900}, {-400, -8200, 4000}, {-900, -8400, 4100}};
-    const std::vector<Vec3> targets2 = {{0, 0, 300},       {2000, 0, 500},     {3000, 0, 900},
-                                        {2000, 0, 2500},   {0, 0, 3500},       {0, 0, 3700},
-                                        {0, 0, 3700},      {0, 0, 3700},       {0, 0, 3700}};
+    // Second flight (20 s, beats 108 to 148): a slow arc in front of the
+    // city at the height of its towers, rising and closing in on the logo,
+    // which stays in the middle of the picture for its glow.
+    std::vector<Vec3> eyes2, targets2;
+    for (int k = 0; k <= 8; k++) {
+        const float f = k / 8.0f, a = (-70 + 95 * f) * (float)M_PI / 180;
+        const float r = 8600 - 2400 * f, h = 1700 + 1700 * f;
+        eyes2.push_back(Vec3{r * std::sin(a), -r * std::cos(a), h});
+        targets2.push_back(Vec3{0, 0, 2700 + 1000 * f});
+    }
     flight_file(ctx, "citycam2", 20, eyes2, targets2);
 }

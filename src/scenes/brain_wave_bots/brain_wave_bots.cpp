@@ -1,0 +1,167 @@
+// BrainWaveBots: loading the robots and the oscilloscope; drawing the wire
+// and solid passes, the rolling camera and the blur.
+#include "scenes/brain_wave_bots/brain_wave_bots.h"
+
+#include <GL/glew.h>
+
+#include <string>
+
+#include "scenes/brain_wave_bots/brain_wave_bots_motion.h"
+#include "scenes/scene/model_setup.h"
+#include "scenes/scene/shader_registry.h"
+#include "util/music/music.h"
+#include "util/util/fatal.h"
+
+namespace {
+const char* const BRAIN_MATERIALS[5] = {"brainmat1", "brainmat2", "brainmat3", "brainmat4", "brainmat5"};
+const char* const BRAIN_OBJECTS[5] = {"brainwave01-lib", "brainwave02-lib", "brainwave03-lib",
+                                      "brainwave04-lib", "brainwave05-lib"};
+}  // namespace
+
+void BrainWaveBots::init() {
+    lighting = true;
+    blend = true;
+    cast_shadows = true;
+    animate = true;
+    has_default_light = false;
+    model.load("data/pluvos/bots_brainwaves.dae");
+    camera_count = static_cast<int>(model.cameras.size());
+    camera_index = 0;
+    hand_model_programs(model, *shaders);
+    loop_model_animation(model);
+
+    model.get_bounds(nullptr, bbox_min, bbox_max);
+    extent = model.get_size(nullptr);
+    center = model.get_center(nullptr);
+
+    {
+        const float distance = extent * 1.1f;
+        std::unique_ptr<Camera> front(new Camera());
+        front->look_at(center.x, center.y - extent * 0.75f * 1.1f, center.z + extent * 0.6f, center.x,
+                       center.y, center.z, 0, 0);
+        front->znear = distance * 0.001f;
+        front->zfar = distance * 2;
+        model.cameras.push_back(std::move(front));
+    }
+    append_overview_cameras(model, center, extent);
+
+    if (model.lights.empty()) {
+        has_default_light = true;
+        const float e = extent;
+        Light* light = add_default_light(model, Vector4{e, -e, e, 1});
+        light->shadow_near = e * 0.001f;
+        light->shadow_far = e * 2;
+        mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
+    }
+    for (const std::unique_ptr<Light>& light : model.lights) {
+        light->casts_shadows = cast_shadows;
+        if (cast_shadows) light->create_shadow_map();
+    }
+
+    scope.reset(new Effects::Oscilloscope(music));
+    scope->add_trace(4096, Vector4{0, 1, 1, 1}, 0.16f);
+    scope->add_trace(4096, Vector4{1, 0.5f, 0, 1}, 0.08f);
+    scope->add_trace(4096, Vector4{1, 1, 0, 1}, 0);
+    scope->add_trace(4096, Vector4{1, 0.5f, 0, 1}, -0.08f);
+    scope->add_trace(4096, Vector4{0, 1, 1, 1}, -0.16f);
+    wave_blur.reset(new Effects::RadialBlur());
+
+    // Textured surfaces of this scene are drawn unlit.
+    model.normal_tex_program = shaders->nolight_tex;
+
+    for (int k = 0; k < 5; k++) {
+        Material* newmat = new Material();
+        newmat->id = BRAIN_MATERIALS[k];
+        brain_materials[k] = newmat;
+        model.add_material(newmat);
+    }
+    for (int k = 0; k < 5; k++) model.assign_material(BRAIN_OBJECTS[k], BRAIN_MATERIALS[k]);
+
+    Texture* newtex = scope->target->color_textures.empty() ? nullptr : &scope->target->color_textures[0];
+    FATAL_IF_NULL(newtex);
+    scope_texture = newtex;
+    for (int k = 0; k < 5; k++) model.set_material_texture(BRAIN_MATERIALS[k], scope_texture);
+    for (int k = 0; k < 5; k++) model.set_textured(BRAIN_OBJECTS[k]);
+
+    fade_in = make_fade_in(204, 2);
+    fade_out = make_fade_out(252, 2);
+    solid_target.reset(new Fbo(512, 512));
+}
+
+void BrainWaveBots::render() {
+    const float beat = static_cast<float>(music->beats());
+    first.capture(beat, static_cast<float>(music->seconds()));
+    const float since_first = beat - first.beat;
+    const float seconds = static_cast<float>(music->seconds()) - first.seconds;
+
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
+    update_camera_selection(model, camera_index);
+
+    if (has_default_light && animate) {
+        const Vector4 p = bots_light_position(center, extent, seconds);
+        model.lights.back()->set_position(p.x, p.y, p.z);
+    }
+
+    // The rolling camera is the model's first.
+    Camera& camera = *model.cameras.front();
+    Vector4 eye;
+    float up_x, up_y;
+    bots_camera_eye(center, extent, beat, eye);
+    bots_camera_up(beat, up_x, up_y);
+    camera.look_at(eye.x, eye.y, eye.z, center.x, center.y, center.z, up_x, up_y);
+    wave_blur->factor = bots_blur_factor(since_first);
+    camera.yfov = bots_yfov(since_first, static_cast<float>(music->beats()));
+
+    if (animate) model.animate(seconds);
+    scope->render(beat);
+
+    // The giant pluvo as thin lines.
+    glColor4f(1, 1, 1, 1);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    glLineWidth(0.5f);
+    bots_show_wire_pass(model);
+    model.draw(false);
+
+    draw_solid_pass();
+
+    // The same solid pass into the blur's target.
+    solid_target->begin_drawing();
+    draw_solid_pass();
+    glPopAttrib();
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    solid_target->update_mipmaps();
+
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    wave_blur->texture = solid_target->color_textures.empty() ? nullptr : &solid_target->color_textures[0];
+    wave_blur->set_intensity(bots_blur_intensity(beat));
+
+    // The target spans the whole window; the blur is clipped to the picture.
+    glViewport(0, 0, viewport_width, viewport_height);
+    glEnable(GL_SCISSOR_TEST);
+    wave_blur->render(beat);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport((viewport_width - picture_width) / 2, (viewport_height - picture_height) / 2,
+               picture_width, picture_height);
+
+    fade_in->render(beat);
+    fade_out->render(beat);
+}
+
+void BrainWaveBots::resize(int width, int height) {
+    Scene::resize(width, height);
+    solid_target->resize(width, height);
+    model.set_viewport(width, height, aspect_ratio);
+}
+
+void BrainWaveBots::draw_solid_pass() {
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_CULL_FACE);
+    bots_show_solid_pass(model);
+    model.draw(false);
+}

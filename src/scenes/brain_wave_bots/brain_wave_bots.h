@@ -1,0 +1,50 @@
+// BrainWaveBots: robots with five brain-wave ribbons that carry a live
+// oscilloscope picture of the music. A giant wire-frame pluvo ("bots_wire")
+// is drawn as thin lines, then the rest of the model solid; a rolling camera
+// circles the group with a strong zoom at the start and the end, and a
+// radial blur of the solid pass is added on top.
+//
+// Ownership: the scene owns its model, oscilloscope, blur, faders and the
+// solid pass's target; the five brain materials are made here and handed to
+// the model, which owns them from then on.
+#pragma once
+
+#include <memory>
+
+#include "effects/effect/fader.h"
+#include "effects/oscilloscope/oscilloscope.h"
+#include "effects/radialblur/radialblur.h"
+#include "scenes/scene/first_frame.h"
+#include "scenes/scene/scene.h"
+#include "util/fbo/fbo.h"
+#include "util/objects3d/objects3d.h"
+
+class BrainWaveBots : public Scene {
+public:
+    void init() override;
+    void render() override;
+    void resize(int width, int height) override;
+
+    // The model-scene members.
+    Objects3D model;
+    Vector4 bbox_min, bbox_max;  // the whole model's box
+    Vector4 center;              // its midpoint
+    float extent = 0;            // its diagonal
+    int camera_count = 0;
+    unsigned camera_index = 0;
+    bool cast_shadows = true;
+    bool animate = true;
+    bool has_default_light = false;
+    std::unique_ptr<Effects::Fader> fade_in, fade_out;
+
+    Material* brain_materials[5] = {};  // "brainmat1".."brainmat5", owned by model
+    std::unique_ptr<Effects::Oscilloscope> scope;
+    Texture* scope_texture = nullptr;   // the oscilloscope's picture; owned by its target
+    std::unique_ptr<Effects::RadialBlur> wave_blur;
+    std::unique_ptr<Fbo> solid_target;  // receives the solid pass for the blur
+
+    FirstFrame first;  // beat and seconds of the first drawn frame
+
+private:
+    void draw_solid_pass();
+};
