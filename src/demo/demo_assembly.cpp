@@ -3,6 +3,8 @@
 #include <FTGL/ftgl.h>
 
 #include "demo/demo.h"
+#include "scenes/pluvo_credits/pluvo_credits.h"
+#include "scenes/pluvo_greetings/pluvo_greetings.h"
 #include "scenes/scene/shader_registry.h"
 #include "util/ascii/asciiengine.h"
 #include "util/fbo/fbo.h"
@@ -21,4 +23,6 @@ void Demo::create_shared_resources() {
 
 void Demo::add_production_scenes() {
     // The scenes of the timeline are added here, in timeline order.
+    add_scene(new PluvoGreetings(), 148, 204);
+    add_scene(new PluvoCredits(), 252, 288);
 }
