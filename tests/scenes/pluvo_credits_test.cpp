@@ -156,7 +156,7 @@ TEST(CreditsPictures, ThreeDifferentPanelsThenBlack) {
     ProcessResult r = take_shots(dir, {"256", "264", "272", "287.9", "288"});
     ASSERT_EQ(r.status, 0) << r.err;
     // The credit screen fills the upper middle of the picture.
-    const char* const screen = "PANEL_REGION";
+    const char* const screen = "100x50+270+150";
     std::vector<std::vector<double>> panels;
     for (const char* beat : {"256", "264", "272"}) {
         std::vector<double> c =

@@ -96,8 +96,8 @@ void make_greetings(const MakerContext& ctx) {
         "camera01", key_times(loop, int(loop * 4) + 1),
         [&](float t) {
             const float x = start + (end - start) * t / loop;
-            return Vec3{x - 160 + 60 * std::sin(t * 0.5f), -560 + 40 * std::cos(t * 0.3f), 210};
+            return Vec3{x - 220 + 60 * std::sin(t * 0.5f), -640 + 40 * std::cos(t * 0.3f), 220};
         },
-        [&](float t) { return Vec3{start + (end - start) * t / loop + 140, 60, 170}; }));
+        [&](float t) { return Vec3{start + (end - start) * t / loop + 60, 60, 160}; }));
     write_model(ctx, "greetings.dae", doc);
 }

@@ -169,7 +169,7 @@ void make_outro(const MakerContext& ctx) {
         write_texture(ctx, b.file, credit_poster(ctx, b.word, b.line, b.top, b.bottom, b.ink), b.format);
         const std::string material = std::string(b.node) + "_mat";
         // The boards glow like screens: readable wherever the circling light is.
-        add_texture_material(doc, material, b.file).emission = Colour{0.55f, 0.55f, 0.55f, 1};
+        add_texture_material(doc, material, b.file, 0.3f).emission = Colour{0.8f, 0.8f, 0.8f, 1};
         add_object(doc, screen, b.node, std::string(b.node) + "-lib", picture_panel(440, 248), material);
     }
 
