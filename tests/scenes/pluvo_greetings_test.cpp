@@ -139,9 +139,14 @@ ProcessResult take_shots(const std::string& dir, const std::vector<std::string>&
     return process_run(args, PLUVOS_DEMO_DIR, 600, {"SDL_AUDIODRIVER=dummy"});
 }
 
-// ImageMagick's answer (numbers 0..1) for a region "WxH+X+Y" of the file.
-std::vector<double> measure(const std::string& file, const std::string& region, const std::string& fx) {
-    ProcessResult r = process_run({"convert", file, "-crop", region, "+repage", "-format", fx, "info:"}, "", 60);
+// ImageMagick's answer (numbers 0..1) for a region "WxH+X+Y" of the file,
+// after the operations `ops` when given.
+std::vector<double> measure(const std::string& file, const std::string& region, const std::string& fx,
+                            const std::vector<std::string>& ops = {}) {
+    std::vector<std::string> args = {"convert", file, "-crop", region, "+repage"};
+    args.insert(args.end(), ops.begin(), ops.end());
+    args.insert(args.end(), {"-format", fx, "info:"});
+    ProcessResult r = process_run(args, "", 60);
     std::vector<double> values;
     const char* p = r.out.c_str();
     char* end = nullptr;
@@ -157,6 +162,13 @@ double mean(const std::string& file, const std::string& region) {
     return v.empty() ? -1 : v[0];
 }
 
+// The share (0..1) of the region's pixels in a bright, strong colour, as
+// the boards' words are.
+double ink(const std::string& file, const std::string& region) {
+    std::vector<double> v = measure(file, region, "%[fx:mean]", {"-fx", "(saturation>0.5 && lightness>0.35)?1:0"});
+    return v.empty() ? -1 : v[0];
+}
+
 // The letterboxed picture of the 640 x 480 window and its two bars.
 const char* const kPicture = "640x360+0+60";
 const char* const kTopBar = "640x60+0+0";
@@ -166,10 +178,11 @@ const char* const kBottomBar = "640x60+0+420";
 
 TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
     const std::string dir = shot_dir("greetings");
-    ProcessResult r = take_shots(dir, {"148", "148.5", "150", "170", "202.5"});
+    ProcessResult r = take_shots(dir, {"148", "148.5", "150", "170", "201", "202.5"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string at148 = dir + "/148.png", half = dir + "/148.5.png", full = dir + "/150.png",
-                      boards = dir + "/170.png", out = dir + "/202.5.png";
+                      boards = dir + "/170.png", before_out = dir + "/201.png",
+                      out = dir + "/202.5.png";
 
     // Fully black at the first beat, half way in after half a beat.
     EXPECT_LT(mean(at148, kPicture), 0.004);
@@ -178,18 +191,17 @@ TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
     const double ratio = mean(half, kPicture) / lit;
     EXPECT_GT(ratio, 0.35);
     EXPECT_LT(ratio, 0.65);
-    const double fading = mean(out, kPicture) / mean(boards, kPicture);
+    // Half way out one and a half beats into the fade to black.
+    const double fading = mean(out, kPicture) / mean(before_out, kPicture);
     EXPECT_GT(fading, 0.3);
     EXPECT_LT(fading, 0.7);
 
     // At 170: black bars; inside, the boards' bright inks on their dark
-    // faces make a picture with strongly coloured parts.
+    // faces make a band of strongly coloured pixels above the robots.
     EXPECT_LT(mean(boards, kTopBar), 0.002);
     EXPECT_LT(mean(boards, kBottomBar), 0.002);
-    std::vector<double> colour = measure(
-        boards, kPicture,
-        "%[fx:mean] %[fx:standard_deviation]");
-    ASSERT_EQ(colour.size(), 2u);
-    EXPECT_GT(colour[0], 0.12);
-    EXPECT_GT(colour[1], 0.12) << "a flat picture shows no boards";
+    EXPECT_GT(mean(boards, kPicture), 0.12);
+    const double board_ink = ink(boards, "640x50+0+175"), floor_ink = ink(boards, "640x100+0+300");
+    EXPECT_GT(board_ink, 0.008) << "no greeting words in the boards' band";
+    EXPECT_GT(board_ink, 3 * floor_ink);
 }
