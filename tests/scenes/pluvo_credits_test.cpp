@@ -149,6 +149,13 @@ std::vector<double> measure(const std::string& file, const std::string& region, 
     return values;
 }
 
+// The normalised root-mean-square difference (0..1) of two pictures.
+double difference(const std::string& a, const std::string& b) {
+    ProcessResult r = process_run({"compare", "-metric", "RMSE", a, b, "null:"}, "", 60);
+    const size_t open = r.err.find('(');
+    return open == std::string::npos ? -1 : strtod(r.err.c_str() + open + 1, nullptr);
+}
+
 }  // namespace
 
 TEST(CreditsPictures, ThreeDifferentPanelsThenBlack) {
@@ -176,4 +183,17 @@ TEST(CreditsPictures, ThreeDifferentPanelsThenBlack) {
     EXPECT_LT(measure(dir + "/287.9.png", "640x360+0+60", "%[fx:mean]")[0], 0.01);
     EXPECT_LT(measure(dir + "/287.9.png", "640x360+0+60", "%[fx:maxima]")[0], 0.06);
     EXPECT_EQ(measure(dir + "/288.png", "640x480+0+0", "%[fx:maxima]")[0], 0.0);
+}
+
+TEST(CreditsPictures, LateStartGivesTheSamePictureAsAnEarlierStart) {
+    // A run whose only shot is mid-scene starts the scene's clock where a
+    // run from the scene's first beat does.
+    const std::string early = shot_dir("credits_early"), late = shot_dir("credits_late");
+    ProcessResult a = take_shots(early, {"252", "264"});
+    ProcessResult b = take_shots(late, {"264"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const double d = difference(early + "/264.png", late + "/264.png");
+    EXPECT_GE(d, 0.0);
+    EXPECT_LT(d, 0.01);
 }

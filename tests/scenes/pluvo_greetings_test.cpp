@@ -174,6 +174,13 @@ const char* const kPicture = "640x360+0+60";
 const char* const kTopBar = "640x60+0+0";
 const char* const kBottomBar = "640x60+0+420";
 
+// The normalised root-mean-square difference (0..1) of two pictures.
+double difference(const std::string& a, const std::string& b) {
+    ProcessResult r = process_run({"compare", "-metric", "RMSE", a, b, "null:"}, "", 60);
+    const size_t open = r.err.find('(');
+    return open == std::string::npos ? -1 : strtod(r.err.c_str() + open + 1, nullptr);
+}
+
 }  // namespace
 
 TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
@@ -204,4 +211,17 @@ TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
     const double board_ink = ink(boards, "640x50+0+175"), floor_ink = ink(boards, "640x100+0+300");
     EXPECT_GT(board_ink, 0.008) << "no greeting words in the boards' band";
     EXPECT_GT(board_ink, 3 * floor_ink);
+}
+
+TEST(GreetingsPictures, LateStartGivesTheSamePictureAsAnEarlierStart) {
+    // A run whose only shot is mid-scene starts the scene's clock where a
+    // run from the scene's first beat does.
+    const std::string early = shot_dir("greetings_early"), late = shot_dir("greetings_late");
+    ProcessResult a = take_shots(early, {"148", "170"});
+    ProcessResult b = take_shots(late, {"170"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    ASSERT_EQ(b.status, 0) << b.err;
+    const double d = difference(early + "/170.png", late + "/170.png");
+    EXPECT_GE(d, 0.0);
+    EXPECT_LT(d, 0.01);
 }
