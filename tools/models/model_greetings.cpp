@@ -35,13 +35,28 @@ void make_greetings(const MakerContext& ctx) {
     const float spacing = 330, first = -spacing * (BOARDS - 1) / 2;
     const float start = first - 300, end = -first + 300;
 
-    add_colour_material(doc, "walkway", Colour{0.3f, 0.32f, 0.36f, 1}, 40, Colour{0.4f, 0.4f, 0.4f, 1});
+    // The light follows the viewer from far behind and low, so the floor
+    // and the wall carry a faint glow of their own to stay visible; light
+    // stripes across the walkway show the camera's travel.
+    add_colour_material(doc, "walkway", Colour{0.42f, 0.44f, 0.5f, 1}, 40, Colour{0.4f, 0.4f, 0.4f, 1})
+        .emission = Colour{0.07f, 0.075f, 0.09f, 1};
     add_object(doc, doc.root, "walkway", "walkway-lib",
                make_box(Vec3{start - 400, -300, -20}, Vec3{end + 400, 320, 0}), "walkway");
+    add_colour_material(doc, "stripes", Colour{0.7f, 0.7f, 0.75f, 1}, 30).emission =
+        Colour{0.16f, 0.16f, 0.18f, 1};
+    Mesh3 stripes;
+    for (float x = start - 360; x < end + 400; x += 120)
+        stripes.append(make_box(Vec3{x, -300, 0}, Vec3{x + 24, 120, 0.5f}));
+    add_object(doc, doc.root, "stripes", "stripes-lib", stripes, "stripes");
+    add_colour_material(doc, "back_wall", Colour{0.16f, 0.18f, 0.3f, 1}, 10).emission =
+        Colour{0.035f, 0.04f, 0.07f, 1};
+    add_object(doc, doc.root, "back_wall", "back_wall-lib",
+               make_box(Vec3{start - 400, 320, 0}, Vec3{end + 400, 340, 520}), "back_wall");
 
     const ImageFormat format = IMAGE_JPEG;
     write_texture(ctx, "greetings.jpg", greetings_picture(ctx), format);
-    add_texture_material(doc, "greetings_boards", "greetings.jpg", 0.5f).emission = Colour{0.2f, 0.2f, 0.2f, 1};
+    // The boards glow, so their words read whatever the light does.
+    add_texture_material(doc, "greetings_boards", "greetings.jpg", 0.5f).emission = Colour{0.5f, 0.5f, 0.5f, 1};
     add_colour_material(doc, "posts", Colour{0.5f, 0.5f, 0.55f, 1}, 50);
     DaeNode& boards = doc.root.add_child("boards");
     Mesh3 posts;
@@ -81,8 +96,8 @@ void make_greetings(const MakerContext& ctx) {
         "camera01", key_times(loop, int(loop * 4) + 1),
         [&](float t) {
             const float x = start + (end - start) * t / loop;
-            return Vec3{x - 160 + 60 * std::sin(t * 0.5f), -560 + 40 * std::cos(t * 0.3f), 210};
+            return Vec3{x - 220 + 60 * std::sin(t * 0.5f), -640 + 40 * std::cos(t * 0.3f), 220};
         },
-        [&](float t) { return Vec3{start + (end - start) * t / loop + 140, 60, 170}; }));
+        [&](float t) { return Vec3{start + (end - start) * t / loop + 60, 60, 160}; }));
     write_model(ctx, "greetings.dae", doc);
 }

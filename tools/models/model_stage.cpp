@@ -41,6 +41,29 @@ Canvas poster(const MakerContext& ctx, const std::string& word, const std::strin
     return c;
 }
 
+// A credit board: the same screen look as the posters, with the role as a
+// heading and the name below it large enough to read from the back of the
+// stage.
+Canvas credit_poster(const MakerContext& ctx, const std::string& role, const std::string& name,
+                     Colour top, Colour bottom, Colour ink) {
+    Canvas c(512, 288);
+    for (int y = 0; y < c.height; y++) {
+        const float f = y / float(c.height - 1);
+        fill_rect(c, 0, y, c.width, y + 1,
+                  Colour{top.r + (bottom.r - top.r) * f, top.g + (bottom.g - top.g) * f,
+                         top.b + (bottom.b - top.b) * f, 1});
+    }
+    for (int y = 0; y < c.height; y += 4) fill_rect(c, 0, y, c.width, y + 1, Colour{0, 0, 0, 0.18f});
+    fill_rect(c, 0, 0, c.width, 10, ink);
+    fill_rect(c, 0, c.height - 10, c.width, c.height, ink);
+    fill_rect(c, 0, 0, 10, c.height, ink);
+    fill_rect(c, c.width - 10, 0, c.width, c.height, ink);
+    draw_text(c, ctx.sans_bold, 84, role, c.width / 2, 118, ink, 8);
+    fill_rect(c, 96, 148, c.width - 96, 152, ink);
+    draw_text(c, ctx.sans_bold, 56, name, c.width / 2, 226, Colour{1, 1, 1, 1}, 3);
+    return c;
+}
+
 // The round stage with lamps along its rim, under `parent`.
 void add_stage(DaeDocument& doc, DaeNode& parent, const std::string& material, float radius) {
     add_colour_material(doc, material, Colour{0.28f, 0.3f, 0.38f, 1}, 60, Colour{0.6f, 0.6f, 0.6f, 1});
@@ -160,10 +183,11 @@ void make_outro(const MakerContext& ctx) {
     DaeNode& screen = doc.root.add_child("credits");
     screen.translate(0, 140, 330);
     for (const Board& b : boards) {
-        write_texture(ctx, b.file, poster(ctx, b.word, b.line, b.top, b.bottom, b.ink), b.format);
+        write_texture(ctx, b.file, credit_poster(ctx, b.word, b.line, b.top, b.bottom, b.ink), b.format);
         const std::string material = std::string(b.node) + "_mat";
-        add_texture_material(doc, material, b.file).emission = Colour{0.15f, 0.15f, 0.15f, 1};
-        add_object(doc, screen, b.node, std::string(b.node) + "-lib", picture_panel(360, 202), material);
+        // The boards glow like screens: readable wherever the circling light is.
+        add_texture_material(doc, material, b.file, 0.3f).emission = Colour{0.8f, 0.8f, 0.8f, 1};
+        add_object(doc, screen, b.node, std::string(b.node) + "-lib", picture_panel(440, 248), material);
     }
 
     const float loop = 16 * BEAT_SECONDS;
