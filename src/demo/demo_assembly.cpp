@@ -22,7 +22,7 @@ void Demo::create_shared_resources() {
 }
 
 void Demo::add_production_scenes() {
-    // The scenes of the timeline, in timeline order.
+    // The scenes of the timeline are added here, in timeline order.
     add_scene(new PluvoIntro(), 0, 20);
     add_scene(new PluvoPresent(), 68, 108);
 }
