@@ -2,14 +2,22 @@
 // the viewer without a window; then the scene's pictures from the built demo.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "scenes/pluvo_greetings/pluvo_greetings.h"
 #include "scenes/pluvo_greetings/pluvo_greetings_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "scenes/scene/scene_motion.h"
 #include "scenes/scene_shots.h"
+#include "support/death.h"
+#include "support/gl_context.h"
+#include "util/data/datafile.h"
 #include "util/objects3d/objects3d.h"
 
 namespace {
@@ -110,6 +118,31 @@ TEST(GreetingsLight, ModelWithoutLightGetsTheDefaultOneAndItFollows) {
     EXPECT_NEAR(moved->position.x, -300 - 24, 1e-2);
     EXPECT_NEAR(moved->position.y, -400 - 32, 1e-2);
     EXPECT_NEAR(moved->position.z, 120, 1e-2);
+}
+
+TEST(GreetingsDeathTest, ModelFileWithoutCameraIsReported) {
+    // A greetings file of one empty node: it loads, but holds no camera to
+    // look through.
+    char dir_template[] = "/tmp/pluvos_greetings_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    ASSERT_EQ(process_run({"mkdir", "-p", dir + "/data/pluvos"}, "", 30).status, 0);
+    std::ofstream(dir + "/data/pluvos/greetings.dae")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+           "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"/></visual_scene>"
+           "</library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FATAL(
+        {
+            if (chdir(dir.c_str()) != 0) exit(2);
+            data_mode = DATA_LOOSE;
+            test_gl_context();
+            PluvoGreetings scene;
+            scene.init();
+        },
+        "No camera in data/pluvos/greetings.dae!");
+    process_run({"rm", "-rf", dir}, "", 30);
 }
 
 // --- Pictures from the built demo (640 x 480 window, 16:9 picture).
