@@ -4,17 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
 #include "scenes/pluvo_credits/pluvo_credits_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "scenes/scene/scene_motion.h"
-#include "support/process.h"
+#include "scenes/scene_shots.h"
 #include "util/objects3d/objects3d.h"
 
 TEST(CreditsMotion, PanelsTakeTurnsOfEightBeatsAndFlipAtTheirEdges) {
@@ -118,56 +115,16 @@ TEST(CreditsLight, DefaultLightOnlyWithoutAFileLight) {
 
 // --- Pictures from the built demo (640 x 480 window, 16:9 picture).
 
-namespace {
-
-std::string shot_dir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name;
-    process_run({"rm", "-rf", dir}, "", 60);
-    mkdir(dir.c_str(), 0700);
-    return dir;
-}
-
-ProcessResult take_shots(const std::string& dir, const std::vector<std::string>& beats) {
-    std::vector<std::string> args = {PLUVOS_BINARY, "--windowed", "--resolution", "640x480",
-                                     "--aspect", "16:9", "--aa", "none"};
-    for (const std::string& b : beats) {
-        args.push_back("--shot");
-        args.push_back(b + "=" + dir + "/" + b + ".png");
-    }
-    return process_run(args, PLUVOS_DEMO_DIR, 600, {"SDL_AUDIODRIVER=dummy"});
-}
-
-std::vector<double> measure(const std::string& file, const std::string& region, const std::string& fx) {
-    ProcessResult r = process_run({"convert", file, "-crop", region, "+repage", "-format", fx, "info:"}, "", 60);
-    std::vector<double> values;
-    const char* p = r.out.c_str();
-    char* end = nullptr;
-    for (double v = strtod(p, &end); end != p; v = strtod(p, &end)) {
-        values.push_back(v);
-        p = end;
-    }
-    return values;
-}
-
-// The normalised root-mean-square difference (0..1) of two pictures.
-double difference(const std::string& a, const std::string& b) {
-    ProcessResult r = process_run({"compare", "-metric", "RMSE", a, b, "null:"}, "", 60);
-    const size_t open = r.err.find('(');
-    return open == std::string::npos ? -1 : strtod(r.err.c_str() + open + 1, nullptr);
-}
-
-}  // namespace
-
 TEST(CreditsPictures, ThreeDifferentPanelsThenBlack) {
-    const std::string dir = shot_dir("credits");
-    ProcessResult r = take_shots(dir, {"256", "264", "272", "287.9", "288"});
+    const std::string dir = scene_shot_dir("credits");
+    ProcessResult r = take_scene_shots(dir, {"256", "264", "272", "287.9", "288"});
     ASSERT_EQ(r.status, 0) << r.err;
-    // The credit screen fills the upper middle of the picture.
+    // The middle of the credit screen, above the robots.
     const char* const screen = "100x50+270+150";
     std::vector<std::vector<double>> panels;
     for (const char* beat : {"256", "264", "272"}) {
-        std::vector<double> c =
-            measure(dir + "/" + beat + ".png", screen, "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]");
+        std::vector<double> c = measure_region(dir + "/" + beat + ".png", screen,
+                                               "%[fx:mean.r] %[fx:mean.g] %[fx:mean.b]");
         ASSERT_EQ(c.size(), 3u) << beat;
         panels.push_back(c);
     }
@@ -180,20 +137,25 @@ TEST(CreditsPictures, ThreeDifferentPanelsThenBlack) {
     EXPECT_GT(panels[2][0], panels[2][2] + 0.05);
     EXPECT_GT(panels[2][1], panels[2][2] + 0.05);
 
-    EXPECT_LT(measure(dir + "/287.9.png", "640x360+0+60", "%[fx:mean]")[0], 0.01);
-    EXPECT_LT(measure(dir + "/287.9.png", "640x360+0+60", "%[fx:maxima]")[0], 0.06);
-    EXPECT_EQ(measure(dir + "/288.png", "640x480+0+0", "%[fx:maxima]")[0], 0.0);
+    // Almost black a tenth of a beat before the end, black at the end.
+    std::vector<double> last = measure_region(dir + "/287.9.png", SHOT_PICTURE, "%[fx:mean] %[fx:maxima]");
+    ASSERT_EQ(last.size(), 2u);
+    EXPECT_LT(last[0], 0.01);
+    EXPECT_LT(last[1], 0.06);
+    std::vector<double> end = measure_region(dir + "/288.png", "640x480+0+0", "%[fx:maxima]");
+    ASSERT_EQ(end.size(), 1u);
+    EXPECT_EQ(end[0], 0.0);
 }
 
 TEST(CreditsPictures, LateStartGivesTheSamePictureAsAnEarlierStart) {
     // A run whose only shot is mid-scene starts the scene's clock where a
     // run from the scene's first beat does.
-    const std::string early = shot_dir("credits_early"), late = shot_dir("credits_late");
-    ProcessResult a = take_shots(early, {"252", "264"});
-    ProcessResult b = take_shots(late, {"264"});
+    const std::string early = scene_shot_dir("credits_early"), late = scene_shot_dir("credits_late");
+    ProcessResult a = take_scene_shots(early, {"252", "264"});
+    ProcessResult b = take_scene_shots(late, {"264"});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
-    const double d = difference(early + "/264.png", late + "/264.png");
+    const double d = picture_difference(early + "/264.png", late + "/264.png");
     EXPECT_GE(d, 0.0);
     EXPECT_LT(d, 0.01);
 }

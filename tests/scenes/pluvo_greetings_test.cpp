@@ -2,18 +2,22 @@
 // the viewer without a window; then the scene's pictures from the built demo.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
-
+#include "scenes/pluvo_greetings/pluvo_greetings.h"
 #include "scenes/pluvo_greetings/pluvo_greetings_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "scenes/scene/scene_motion.h"
-#include "support/process.h"
+#include "scenes/scene_shots.h"
+#include "support/death.h"
+#include "support/gl_context.h"
+#include "util/data/datafile.h"
 #include "util/objects3d/objects3d.h"
 
 namespace {
@@ -116,112 +120,90 @@ TEST(GreetingsLight, ModelWithoutLightGetsTheDefaultOneAndItFollows) {
     EXPECT_NEAR(moved->position.z, 120, 1e-2);
 }
 
+TEST(GreetingsDeathTest, ModelFileWithoutCameraIsReported) {
+    // A greetings file of one empty node: it loads, but holds no camera to
+    // look through.
+    char dir_template[] = "/tmp/pluvos_greetings_XXXXXX";
+    ASSERT_NE(mkdtemp(dir_template), nullptr);
+    const std::string dir = dir_template;
+    ASSERT_EQ(process_run({"mkdir", "-p", dir + "/data/pluvos"}, "", 30).status, 0);
+    std::ofstream(dir + "/data/pluvos/greetings.dae")
+        << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+           "<COLLADA xmlns=\"http://www.collada.org/2005/11/COLLADASchema\" version=\"1.4.1\">\n"
+           "<library_visual_scenes><visual_scene id=\"s\"><node id=\"n\"/></visual_scene>"
+           "</library_visual_scenes>\n<scene><instance_visual_scene url=\"#s\"/></scene>\n</COLLADA>\n";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_FATAL(
+        {
+            if (chdir(dir.c_str()) != 0) exit(2);
+            data_mode = DATA_LOOSE;
+            test_gl_context();
+            PluvoGreetings scene;
+            scene.init();
+        },
+        "No camera in data/pluvos/greetings.dae!");
+    process_run({"rm", "-rf", dir}, "", 30);
+}
+
 // --- Pictures from the built demo (640 x 480 window, 16:9 picture).
 
 namespace {
 
-std::string shot_dir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name;
-    process_run({"rm", "-rf", dir}, "", 60);
-    mkdir(dir.c_str(), 0700);
-    return dir;
-}
-
-// Runs the demo once with a --shot for every beat; the files are
-// dir/<beat>.png.
-ProcessResult take_shots(const std::string& dir, const std::vector<std::string>& beats) {
-    std::vector<std::string> args = {PLUVOS_BINARY, "--windowed", "--resolution", "640x480",
-                                     "--aspect", "16:9", "--aa", "none"};
-    for (const std::string& b : beats) {
-        args.push_back("--shot");
-        args.push_back(b + "=" + dir + "/" + b + ".png");
-    }
-    return process_run(args, PLUVOS_DEMO_DIR, 600, {"SDL_AUDIODRIVER=dummy"});
-}
-
-// ImageMagick's answer (numbers 0..1) for a region "WxH+X+Y" of the file,
-// after the operations `ops` when given.
-std::vector<double> measure(const std::string& file, const std::string& region, const std::string& fx,
-                            const std::vector<std::string>& ops = {}) {
-    std::vector<std::string> args = {"convert", file, "-crop", region, "+repage"};
-    args.insert(args.end(), ops.begin(), ops.end());
-    args.insert(args.end(), {"-format", fx, "info:"});
-    ProcessResult r = process_run(args, "", 60);
-    std::vector<double> values;
-    const char* p = r.out.c_str();
-    char* end = nullptr;
-    for (double v = strtod(p, &end); end != p; v = strtod(p, &end)) {
-        values.push_back(v);
-        p = end;
-    }
-    return values;
-}
-
-double mean(const std::string& file, const std::string& region) {
-    std::vector<double> v = measure(file, region, "%[fx:mean]");
-    return v.empty() ? -1 : v[0];
-}
-
 // The share (0..1) of the region's pixels in a bright, strong colour, as
-// the boards' words are.
+// the boards' words are; -1 when it could not be measured.
 double ink(const std::string& file, const std::string& region) {
-    std::vector<double> v = measure(file, region, "%[fx:mean]", {"-fx", "(saturation>0.5 && lightness>0.35)?1:0"});
+    std::vector<double> v = measure_region(file, region, "%[fx:mean]",
+                                           {"-fx", "(saturation>0.5 && lightness>0.35)?1:0"});
     return v.empty() ? -1 : v[0];
-}
-
-// The letterboxed picture of the 640 x 480 window and its two bars.
-const char* const kPicture = "640x360+0+60";
-const char* const kTopBar = "640x60+0+0";
-const char* const kBottomBar = "640x60+0+420";
-
-// The normalised root-mean-square difference (0..1) of two pictures.
-double difference(const std::string& a, const std::string& b) {
-    ProcessResult r = process_run({"compare", "-metric", "RMSE", a, b, "null:"}, "", 60);
-    const size_t open = r.err.find('(');
-    return open == std::string::npos ? -1 : strtod(r.err.c_str() + open + 1, nullptr);
 }
 
 }  // namespace
 
 TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
-    const std::string dir = shot_dir("greetings");
-    ProcessResult r = take_shots(dir, {"148", "148.5", "150", "170", "201", "202.5"});
+    const std::string dir = scene_shot_dir("greetings");
+    ProcessResult r = take_scene_shots(dir, {"148", "148.5", "150", "170", "201", "202.5"});
     ASSERT_EQ(r.status, 0) << r.err;
     const std::string at148 = dir + "/148.png", half = dir + "/148.5.png", full = dir + "/150.png",
                       boards = dir + "/170.png", before_out = dir + "/201.png",
                       out = dir + "/202.5.png";
 
     // Fully black at the first beat, half way in after half a beat.
-    EXPECT_LT(mean(at148, kPicture), 0.004);
-    const double lit = mean(full, kPicture);
+    const double black = region_mean(at148, SHOT_PICTURE);
+    EXPECT_GE(black, 0.0);
+    EXPECT_LT(black, 0.004);
+    const double lit = region_mean(full, SHOT_PICTURE);
     EXPECT_GT(lit, 0.12) << "the model is drawn over the dark grey clear";
-    const double ratio = mean(half, kPicture) / lit;
+    const double ratio = region_mean(half, SHOT_PICTURE) / lit;
     EXPECT_GT(ratio, 0.35);
     EXPECT_LT(ratio, 0.65);
     // Half way out one and a half beats into the fade to black.
-    const double fading = mean(out, kPicture) / mean(before_out, kPicture);
+    const double fading = region_mean(out, SHOT_PICTURE) / region_mean(before_out, SHOT_PICTURE);
     EXPECT_GT(fading, 0.3);
     EXPECT_LT(fading, 0.7);
 
     // At 170: black bars; inside, the boards' bright inks on their dark
     // faces make a band of strongly coloured pixels above the robots.
-    EXPECT_LT(mean(boards, kTopBar), 0.002);
-    EXPECT_LT(mean(boards, kBottomBar), 0.002);
-    EXPECT_GT(mean(boards, kPicture), 0.12);
+    for (const char* bar : {SHOT_TOP_BAR, SHOT_BOTTOM_BAR}) {
+        const double m = region_mean(boards, bar);
+        EXPECT_GE(m, 0.0) << bar;
+        EXPECT_LT(m, 0.002) << bar;
+    }
+    EXPECT_GT(region_mean(boards, SHOT_PICTURE), 0.12);
     const double board_ink = ink(boards, "640x50+0+175"), floor_ink = ink(boards, "640x100+0+300");
     EXPECT_GT(board_ink, 0.008) << "no greeting words in the boards' band";
+    EXPECT_GE(floor_ink, 0.0);
     EXPECT_GT(board_ink, 3 * floor_ink);
 }
 
 TEST(GreetingsPictures, LateStartGivesTheSamePictureAsAnEarlierStart) {
     // A run whose only shot is mid-scene starts the scene's clock where a
     // run from the scene's first beat does.
-    const std::string early = shot_dir("greetings_early"), late = shot_dir("greetings_late");
-    ProcessResult a = take_shots(early, {"148", "170"});
-    ProcessResult b = take_shots(late, {"170"});
+    const std::string early = scene_shot_dir("greetings_early"), late = scene_shot_dir("greetings_late");
+    ProcessResult a = take_scene_shots(early, {"148", "170"});
+    ProcessResult b = take_scene_shots(late, {"170"});
     ASSERT_EQ(a.status, 0) << a.err;
     ASSERT_EQ(b.status, 0) << b.err;
-    const double d = difference(early + "/170.png", late + "/170.png");
+    const double d = picture_difference(early + "/170.png", late + "/170.png");
     EXPECT_GE(d, 0.0);
     EXPECT_LT(d, 0.01);
 }

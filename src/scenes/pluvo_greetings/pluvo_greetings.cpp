@@ -6,6 +6,7 @@
 #include "scenes/pluvo_greetings/pluvo_greetings_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "util/music/music.h"
+#include "util/util/fatal.h"
 
 void PluvoGreetings::init() {
     lighting = true;
@@ -15,6 +16,9 @@ void PluvoGreetings::init() {
     has_default_light = false;
 
     model.load("data/pluvos/greetings.dae");
+    // The scene looks through the file's camera; without one there is
+    // nothing to set up or to look through.
+    if (model.cameras.empty()) FATAL("No camera in %s!", model.file_name.c_str());
     Camera& file_camera = *model.cameras.back();
     file_camera.znear = 10;
     file_camera.zfar = 10000;

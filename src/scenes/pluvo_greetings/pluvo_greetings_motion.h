@@ -1,5 +1,5 @@
 // The greetings' arithmetic that needs no OpenGL: the animation clock, the
-// light that follows the viewer and the two fades.
+// light that follows the viewer and the lengths of the fades.
 #pragma once
 
 #include "util/matrix/matrix.h"
