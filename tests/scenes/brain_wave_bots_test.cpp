@@ -185,10 +185,12 @@ TEST_F(BrainWaveBotsPictures, WideZoomAtTheStartDiffersFromTheMiddle) {
     EXPECT_LT(covered_fraction(shot("206")), covered_fraction(shot("228")));
 }
 
-TEST(BrainWaveBotsFirstFrame, ALateStartSeesTheSamePictureAsAnEarlierOne) {
+// A shot at beat 228 alone starts the scene late: its first frame is primed
+// at beat 204. A run whose first shot is at beat 204 draws that frame itself.
+TEST(BrainWaveBotsFirstFrame, ALateStartSeesTheSamePictureAsARunFromTheStart) {
     std::string log;
     std::map<std::string, Shot> alone = take_shots("bots_alone", {"228"}, &log);
-    std::map<std::string, Shot> after = take_shots("bots_after", {"210", "228"}, &log);
+    std::map<std::string, Shot> after = take_shots("bots_after", {"204", "228"}, &log);
     ASSERT_FALSE(alone["228"].empty()) << log;
     ASSERT_FALSE(after["228"].empty()) << log;
     EXPECT_LT(picture_difference(alone["228"], after["228"]), 1.0);

@@ -180,10 +180,12 @@ TEST_F(CityRisePictures, LogoGlowsAtTheEnd) {
     EXPECT_GT(count_pixels(shot("140"), glow_blue), count_pixels(shot("120"), glow_blue) + 500);
 }
 
-TEST(CityRiseFirstFrame, ALateStartSeesTheSamePictureAsAnEarlierOne) {
+// A shot at beat 120 alone starts the city late: its first frame is primed at
+// beat 20. A run whose first shot is at beat 20 draws that first frame itself.
+TEST(CityRiseFirstFrame, ALateStartSeesTheSamePictureAsARunFromTheStart) {
     std::string log;
     std::map<std::string, Shot> alone = take_shots("city_alone", {"120"}, &log);
-    std::map<std::string, Shot> after = take_shots("city_after", {"30", "120"}, &log);
+    std::map<std::string, Shot> after = take_shots("city_after", {"20", "120"}, &log);
     ASSERT_FALSE(alone["120"].empty()) << log;
     ASSERT_FALSE(after["120"].empty()) << log;
     EXPECT_LT(picture_difference(alone["120"], after["120"]), 1.0);

@@ -137,6 +137,7 @@ void BrainWaveBots::render() {
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     wave_blur->texture = solid_target->color_textures.empty() ? nullptr : &solid_target->color_textures[0];
+    if (wave_blur->texture) sample_base_level(*wave_blur->texture);
     wave_blur->set_intensity(bots_blur_intensity(beat));
 
     // The target spans the whole window; the blur is clipped to the picture.

@@ -190,6 +190,7 @@ void CityRise::draw_glow(float beat) {
 
     const float alpha = city_glow_alpha(beat);
     glow_blur->texture = render_target->color_textures.empty() ? nullptr : &render_target->color_textures[0];
+    if (glow_blur->texture) sample_base_level(*glow_blur->texture);
     glow_blur->color = Vector4{1, 1, 1, alpha};
     glow_blur->factor = city_glow_factor(alpha);
 

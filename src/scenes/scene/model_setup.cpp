@@ -1,6 +1,8 @@
 // The shared set-up steps of the model scenes.
 #include "scenes/scene/model_setup.h"
 
+#include <GL/glew.h>
+
 #include <cmath>
 #include <memory>
 
@@ -9,6 +11,7 @@
 #include "util/camera/camera.h"
 #include "util/light/light.h"
 #include "util/objects3d/objects3d.h"
+#include "util/texture/texture.h"
 
 void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders) {
     model.normal_program = shaders.multi_material_notex;
@@ -77,4 +80,12 @@ std::unique_ptr<Effects::Fader> make_fade_in(float start_beat, float length_beat
 std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats) {
     return std::make_unique<Effects::Fader>(end_beat - length_beats, end_beat, 0, 0, 0, 0, 0, 0, 0,
                                             1);
+}
+
+void sample_base_level(const Texture& texture) {
+    glBindTexture(GL_TEXTURE_2D, texture.gl_name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    if (GLEW_EXT_texture_filter_anisotropic)
+        glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, 0);
 }

@@ -13,6 +13,7 @@
 struct Objects3D;
 struct ShaderRegistry;
 struct Light;
+struct Texture;
 
 // The seven drawing programs of a model scene, from the registry (which
 // must outlive the model): multi-material programs for the unshadowed draw,
@@ -50,3 +51,10 @@ void update_camera_selection(Objects3D& model, unsigned& camera_index);
 // length], and to black over [end_beat - length, end_beat].
 std::unique_ptr<Effects::Fader> make_fade_in(float start_beat, float length_beats);
 std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats);
+
+// A window-sized render target that a radial blur draws back over the
+// window texel for texel: sampling its base level with bilinear filtering
+// gives the picture of its trilinear, anisotropic lookups (at level 0) at a
+// fraction of their cost under a software renderer. Call after the target's
+// update_mipmaps, before the blur draws; needs a GL context.
+void sample_base_level(const Texture& texture);
