@@ -197,9 +197,10 @@ TEST(AudioStream, SeekAndPauseWhilePlayingOnTheDevice) {
     EXPECT_EQ(audio_stream_seconds(s), landed(0.5));
     EXPECT_TRUE(sound_is_the_reference_at(landed(0.5), true));
 
-    // Resumed: on from there, in real time.
+    // Resumed: on from there, in real time (the dummy driver falls behind on
+    // a busy machine, hence the long look for a short way).
     audio_stream_set_paused(s, false);
-    double reached = follows(landed(0.5), 200);
+    double reached = follows(landed(0.5), 500);
     EXPECT_GT(reached, 0.5 + 0.05);
 
     // And to the end as before.

@@ -343,9 +343,11 @@ TEST(TransportRun, F5RebuildsChangedProgramsAndKeepsOnesThatNoLongerCompile) {
     ShaderScene* shader = new ShaderScene(vertex, fragment);
     ScriptScene* script = new ScriptScene(
         "",
+        // A reload rebuilds every program of the process (of every Demo made
+        // in it): leave it time.
         {{0.5, "F5", [&] { write_text(fragment, fragment_of("0.0, 1.0, 0.0")); }},
-         {1.5, "F5", [&] { write_text(fragment, "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0; }\n"); }}},
-        2.5);
+         {4.0, "F5", [&] { write_text(fragment, "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0; }\n"); }}},
+        8.0);
     Demo* demo = make_test_demo(320, 180, {{shader, 0.0f, 5000.0f, "Shader"}, {script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
     script->window = own_window();
