@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -92,6 +93,9 @@ TransportAction action_of_key(SDLKey key) {
 }  // namespace
 
 void Demo::run() {
+    // A loop that reaches past the end of the music wraps there.
+    LoopRange active_loop = loop;
+    active_loop.to_beat = std::min(loop.to_beat, music_end_beat());
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -112,7 +116,7 @@ void Demo::run() {
             }
         }
         float wrap_to = 0.0f;
-        if (loop_wrap(loop, static_cast<float>(music->beats()), &wrap_to)) seek_to_beat(wrap_to);
+        if (loop_wrap(active_loop, static_cast<float>(music->beats()), &wrap_to)) seek_to_beat(wrap_to);
         render_frame();
     }
 }

@@ -128,6 +128,9 @@ bool try_load_arb_program(GLenum target, const char* source, const char* failure
     std::vector<char> text(size_t(length > 0 ? length : 0) + 1, '\0');
     snprintf(text.data(), text.size(), failure_format, position, error);
     *message = text.data();
+    // The rejected string also raised GL_INVALID_OPERATION: reported here, so
+    // it is taken off the error flag.
+    glGetError();
     glDeleteProgramsARB(1, name);
     *name = 0;
     return false;
