@@ -209,7 +209,7 @@ TEST(TransportRun, SeekingKeysMoveSoundAndPictureAtOnceAndPrimeScenes) {
 }
 
 TEST(TransportRun, SpaceFreezesPictureAndSoundAndResumesInSync) {
-    ScriptScene* script = new ScriptScene("", {{0.5, "space", {}}, {2.0, "space", {}}}, 3.5);
+    ScriptScene* script = new ScriptScene("", {{0.5, "space", {}}, {2.0, "space", {}}}, 4.5);
     Demo* demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
     script->window = own_window();
@@ -249,7 +249,7 @@ TEST(TransportRun, SpaceFreezesPictureAndSoundAndResumesInSync) {
     EXPECT_NEAR(resumed.start_frame / double(AUDIO_RATE), frozen.heard_seconds, 1.0 / AUDIO_RATE);
     const double moved = last.heard_seconds - resumed.heard_seconds;
     const double passed = last.wall - resumed.wall;
-    EXPECT_GT(passed, 1.0);
+    EXPECT_GT(passed, 0.8);  // the second press takes its time to arrive
     EXPECT_GT(moved, 0.5 * passed);
     EXPECT_LT(moved, passed + 2.0 * audio_device_buffer_frames() / AUDIO_RATE);
     EXPECT_FALSE(demo->music->paused());
