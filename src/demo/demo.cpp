@@ -4,15 +4,19 @@
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 
 #include "demo/timeline.h"
 #include "platform/clock.h"
 #include "scenes/scene/scene.h"
 #include "util/ascii/asciiengine.h"
+#include "util/data/datafile.h"
 #include "util/data/loading_screen.h"
 #include "util/fbo/fbo.h"
 #include "util/music/music.h"
+#include "util/shaderprogram/shaderprogram.h"
 
 Demo::Demo(float aspect) : aspect_ratio(aspect) {
     create_shared_resources();
@@ -59,9 +63,7 @@ void Demo::start(float from_beat, int audio_offset_ms) {
     srand(platform_ticks_ms());
     if (from_beat != 0.0f) {
         // Scenes already running at that beat first see their own start.
-        music->use_virtual_clock();
         prime_first_frames(from_beat);
-        music->use_device_clock();
         music->seek(music->seconds_at_beat(from_beat));
     }
     music->picture_offset_seconds = audio_offset_ms / 1000.0;
@@ -72,7 +74,28 @@ void Demo::start(float from_beat, int audio_offset_ms) {
     }
 }
 
+namespace {
+
+TransportAction action_of_key(SDLKey key) {
+    switch (key) {
+        case SDLK_SPACE: return TRANSPORT_PAUSE;
+        case SDLK_LEFT: return TRANSPORT_BAR_BACK;
+        case SDLK_RIGHT: return TRANSPORT_BAR_FORWARD;
+        case SDLK_PAGEUP: return TRANSPORT_PREVIOUS_SCENE;
+        case SDLK_PAGEDOWN: return TRANSPORT_NEXT_SCENE;
+        case SDLK_HOME: return TRANSPORT_HOME;
+        case SDLK_F1: return TRANSPORT_OVERLAY;
+        case SDLK_F5: return TRANSPORT_RELOAD_SHADERS;
+        default: return TRANSPORT_NONE;
+    }
+}
+
+}  // namespace
+
 void Demo::run() {
+    // A loop that reaches past the end of the music wraps there.
+    LoopRange active_loop = loop;
+    active_loop.to_beat = std::min(loop.to_beat, music_end_beat());
     bool quit = false;
     while (!quit) {
         SDL_Event event;
@@ -80,6 +103,7 @@ void Demo::run() {
             switch (event.type) {
                 case SDL_KEYDOWN:
                     if (event.key.keysym.sym == SDLK_ESCAPE) quit = true;
+                    else transport(action_of_key(event.key.keysym.sym));
                     break;
                 case SDL_QUIT:
                     quit = true;
@@ -91,8 +115,56 @@ void Demo::run() {
                     break;
             }
         }
+        float wrap_to = 0.0f;
+        if (loop_wrap(active_loop, static_cast<float>(music->beats()), &wrap_to)) seek_to_beat(wrap_to);
         render_frame();
     }
+}
+
+float Demo::music_end_beat() const {
+    return static_cast<float>(music->beats_at(static_cast<double>(music->stream->pcm.frames) / AUDIO_RATE));
+}
+
+void Demo::seek_to_beat(float beat) {
+    prime_first_frames(beat);
+    music->seek(music->seconds_at_beat(beat) - music->picture_offset_seconds);
+}
+
+void Demo::transport(TransportAction action) {
+    const float beat = static_cast<float>(music->beats());
+    switch (action) {
+        case TRANSPORT_NONE:
+            return;
+        case TRANSPORT_PAUSE:
+            music->set_paused(!music->paused());
+            printf("%s at beat %.2f\n", music->paused() ? "paused" : "resumed", music->beats());
+            break;
+        case TRANSPORT_OVERLAY:
+            overlay_visible = !overlay_visible;
+            return;
+        case TRANSPORT_RELOAD_SHADERS:
+            if (data_mode != DATA_LOOSE) {
+                fprintf(stderr, "F5: shader programs are reloaded in --loose runs only\n");
+                return;
+            }
+            if (reload_shader_programs(&reload_log) > 0) {
+                fprintf(stderr, "Shader reload: these programs keep their previous build:\n%s", reload_log.c_str());
+                overlay_visible = true;  // the log is shown there too
+            } else {
+                printf("reloaded %d shader programs\n", shader_program_count());
+            }
+            break;
+        default: {
+            std::vector<float> starts;
+            for (Scene* scene : scenes) starts.push_back(scene->start_beat);
+            float target = 0.0f;
+            if (!transport_target_beat(action, beat, starts, music_end_beat(), &target)) return;
+            seek_to_beat(target);
+            printf("seek to beat %.2f%s\n", target, music->paused() ? " (paused)" : "");
+            break;
+        }
+    }
+    fflush(stdout);
 }
 
 void Demo::draw_frame() {
@@ -113,8 +185,9 @@ void Demo::prime_first_frames(float beat) {
         if (scene_started[i] || !scene_is_active(*scene, beat) || scene->start_beat == beat) {
             continue;
         }
-        music->set_virtual_seconds(music->seconds_at_beat(scene->start_beat));
+        music->hold(music->seconds_at_beat(scene->start_beat));
         render_timeline({scene}, scene->start_beat, width, height);
+        music->release_hold();
         scene_started[i] = true;
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
@@ -122,5 +195,7 @@ void Demo::prime_first_frames(float beat) {
 
 void Demo::render_frame() {
     draw_frame();
+    frame_clock_tick(&frame_clock, platform_ticks_seconds());
+    if (overlay_visible) draw_overlay();
     SDL_GL_SwapBuffers();
 }

@@ -7,7 +7,10 @@
 // destroyed by the destructor, in timeline order.
 #pragma once
 
+#include <string>
 #include <vector>
+
+#include "demo/transport.h"
 
 class FTBufferFont;
 struct Music;
@@ -58,19 +61,32 @@ public:
     // clock against the sound to make up for output latency.
     void start(float from_beat = 0.0f, int audio_offset_ms = 0);
     // Handles window events and renders frames until Esc, a window close or
-    // the end of the music.
+    // the end of the music. The makers' keys (Space, Left, Right, Page Up,
+    // Page Down, Home, F1, F5) act on the run only when pressed; with `loop`
+    // on, the run stays within its beats.
     void run();
     // One frame: the quit request at the end of the music, clear, the active
-    // scenes, buffer swap.
+    // scenes, the overlay when it is on, buffer swap.
     void render_frame();
     // One frame without the swap: what offline rendering captures.
     void draw_frame();
     // Gives every scene active at `beat` that has not drawn yet its first
     // frame at its own start beat (drawn and cleared away), so that its
-    // first-frame values are those of a run from the beginning. Needs the
-    // music on its virtual clock; leaves the clock at the start beat of the
-    // last scene primed.
+    // first-frame values are those of a run from the beginning. The music's
+    // clock is held at each start beat meanwhile (Music::hold) and released
+    // after: the stream itself is not touched.
     void prime_first_frames(float beat);
+    // Moves a run to `beat`: primes the scenes that become active there and
+    // moves the sound, so the next frame is the one a run started at that
+    // beat shows. Paused, the run stays paused exactly at `beat`.
+    void seek_to_beat(float beat);
+    // Carries out one of the makers' keys.
+    void transport(TransportAction action);
+    // The overlay (beat, active scenes, frame rate and time, the last failed
+    // shader reload) over the picture in the back buffer, with `font`.
+    void draw_overlay();
+    // The beat at the end of the music.
+    float music_end_beat() const;
 
     std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
     std::vector<const char*> scene_names;  // per scene, static texts
@@ -83,8 +99,13 @@ public:
     Fbo* render_target = nullptr;
     AsciiEngine* ascii_engine = nullptr;
 
+    LoopRange loop;                // --loop: set before run
+    bool overlay_visible = false;  // F1
+    std::string reload_log;        // the failures of the last F5, "" if none
+
 private:
     std::vector<bool> scene_started;  // per scene: drawn at least once
+    FrameClock frame_clock;           // for the overlay
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();
     void add_production_scenes();

@@ -63,9 +63,19 @@ void print_usage(FILE* out) {
             "  --from BEAT                  start at BEAT (capture, or a real-time run)\n"
             "  --to BEAT                    end a capture at BEAT\n"
             "  --audio-offset MS            shift the picture clock against the sound\n"
+            "  --loop A:B                   repeat the beats from A to B until Esc (real-time run)\n"
             "other:\n"
             "  --help                       this text\n"
-            "  --version                    the program's version\n");
+            "  --version                    the program's version\n"
+            "\n"
+            "keys in a real-time run:\n"
+            "  Esc                          end the run\n"
+            "  Space                        pause or resume picture and sound\n"
+            "  Left, Right                  one bar (4 beats) back or forward\n"
+            "  Page Up, Page Down           start of the previous or next scene\n"
+            "  Home                         beat 0\n"
+            "  F1                           overlay: beat, scenes, frame rate and time\n"
+            "  F5                           reload every shader program (--loose runs)\n");
 }
 
 bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* error) {
@@ -167,6 +177,12 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
                 *error = std::string("malformed audio offset '") + v + "'";
                 return false;
             }
+        } else if (!strcmp(arg, "--loop")) {
+            if (!value(&v)) return false;
+            if (!parse_loop_range(v, &out->loop)) {
+                *error = std::string("malformed loop '") + v + "' (expected A:B with 0 <= A < B)";
+                return false;
+            }
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             out->help = true;
         } else if (!strcmp(arg, "--version")) {
@@ -178,6 +194,10 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
     }
     if (out->to_given && out->capture.empty()) {
         *error = "--to only applies to --capture";
+        return false;
+    }
+    if (out->loop.on && (!out->capture.empty() || !out->shots.empty())) {
+        *error = "--loop only applies to a real-time run";
         return false;
     }
     if (!out->capture.empty() && !out->shots.empty()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "demo/offline.h"
+#include "demo/transport.h"
 #include "util/setup/setup_dialog.h"
 
 enum DataModeOption { DATA_OPTION_READ, DATA_OPTION_LOOSE, DATA_OPTION_PACK, DATA_OPTION_PACK_ONLY };
@@ -30,6 +31,7 @@ struct CommandLine {
     bool to_given = false;
     float to_beat = 0.0f;
     int audio_offset_ms = 0;   // picture clock shift against the sound
+    LoopRange loop;            // --loop A:B of a real-time run
 
     bool help = false;
     bool version = false;

@@ -168,7 +168,11 @@ int main(int argc, char** argv) {
             capture.to_beat = cl.to_beat;
             render_capture(demo, capture);
         } else {
-            demo->start(cl.from_given ? cl.from_beat : 0.0f, cl.audio_offset_ms);
+            float from = cl.from_given ? cl.from_beat : 0.0f;
+            // A loop starts at its first beat unless --from is inside it.
+            if (cl.loop.on && !(from >= cl.loop.from_beat && from < cl.loop.to_beat)) from = cl.loop.from_beat;
+            demo->loop = cl.loop;
+            demo->start(from, cl.audio_offset_ms);
             demo->run();
         }
     }

@@ -46,8 +46,12 @@ void audio_callback(void*, Uint8* out, int len) {
     }
     const float* pcm = s->pcm.samples.data();
     int64_t total = s->pcm.frames;
+    if (s->paused) {
+        memset(out, 0, static_cast<size_t>(len));
+        return;
+    }
     for (int i = 0; i < frames; i++) {
-        int64_t at = s->start_frame + s->frames_handed + i;
+        int64_t at = s->start_frame + (s->frames_handed - s->base_handed) + i;
         if (s->loop && total > 0) at %= total;
         if (at < total) {
             samples[2 * i] = to_int16(pcm[2 * at] * s->volume);
@@ -60,10 +64,11 @@ void audio_callback(void*, Uint8* out, int len) {
     s->callback_seconds = platform_ticks_seconds();
 }
 
-// The heard position in frames, not yet wrapped or limited to the length.
+// The heard position in frames since the last seek, not yet wrapped or
+// limited to the length.
 double device_position_frames(AudioStream* s) {
     SDL_LockAudio();
-    int64_t handed = s->frames_handed;
+    int64_t handed = s->frames_handed - s->base_handed;
     double at = s->callback_seconds;
     SDL_UnlockAudio();
     if (handed == 0) return 0.0;
@@ -83,6 +88,7 @@ double position_frames(AudioStream* s) {
     double total = static_cast<double>(s->pcm.frames);
     if (s->virtual_clock) return std::min(std::max(s->virtual_seconds, 0.0) * AUDIO_RATE, total);
     if (!s->started) return static_cast<double>(s->start_frame);
+    if (s->paused) return s->paused_frames;
     double p = static_cast<double>(s->start_frame) + device_position_frames(s);
     if (s->loop && total > 0) return std::fmod(p, total);
     return std::min(p, total);
@@ -168,7 +174,11 @@ double audio_stream_seconds(AudioStream* stream) {
 }
 
 void audio_stream_get_data(AudioStream* stream, float* buffer, int count) {
-    int64_t first = static_cast<int64_t>(position_frames(stream));
+    audio_stream_get_data_at(stream, position_frames(stream) / AUDIO_RATE, buffer, count);
+}
+
+void audio_stream_get_data_at(AudioStream* stream, double seconds, float* buffer, int count) {
+    int64_t first = static_cast<int64_t>(std::max(seconds, 0.0) * AUDIO_RATE + 1e-6);
     int64_t total = stream->pcm.frames;
     const float* pcm = stream->pcm.samples.data();
     for (int i = 0; i < count; i++) {
@@ -194,9 +204,40 @@ void audio_stream_use_virtual_clock(AudioStream* stream) {
 void audio_stream_use_device_clock(AudioStream* stream) { stream->virtual_clock = false; }
 
 void audio_stream_seek(AudioStream* stream, double seconds) {
-    if (stream->started && !stream->virtual_clock) return;  // the device is already counting
-    double frame = std::floor(std::max(seconds, 0.0) * AUDIO_RATE);
-    stream->start_frame = std::min(static_cast<int64_t>(frame), stream->pcm.frames);
+    double frame = std::ceil(std::max(seconds, 0.0) * AUDIO_RATE - 1e-6);
+    int64_t target = std::min(static_cast<int64_t>(frame), stream->pcm.frames);
+    if (!stream->started || stream->virtual_clock || !audio_device.open) {
+        stream->start_frame = target;
+        return;
+    }
+    // Counting starts afresh from the target: what the device still holds
+    // of the old position is less than one buffer.
+    SDL_LockAudio();
+    stream->start_frame = target;
+    stream->base_handed = stream->frames_handed;
+    stream->callback_seconds = platform_ticks_seconds();
+    stream->last_position_frames = 0.0;
+    stream->paused_frames = static_cast<double>(target);
+    SDL_UnlockAudio();
+}
+
+void audio_stream_set_paused(AudioStream* stream, bool paused) {
+    if (stream->virtual_clock || !stream->started || paused == stream->paused) return;
+    if (paused) {
+        double at = position_frames(stream);
+        if (audio_device.open) SDL_LockAudio();
+        stream->paused_frames = at;
+        stream->paused = true;
+        if (audio_device.open) SDL_UnlockAudio();
+        return;
+    }
+    // Resuming plays on from the frozen position: counting restarts there
+    // while the callback still hands silence, then the sound goes on.
+    audio_stream_seek(stream, stream->paused_frames / AUDIO_RATE);
+    if (audio_device.open) SDL_LockAudio();
+    stream->paused = false;
+    stream->callback_seconds = platform_ticks_seconds();
+    if (audio_device.open) SDL_UnlockAudio();
 }
 
 void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds) {

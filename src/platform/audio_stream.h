@@ -48,8 +48,15 @@ struct AudioStream {
     // included, and the tick time (seconds) of the callback that handed them.
     int64_t frames_handed = 0;
     double callback_seconds = 0.0;
-    double last_position_frames = 0.0;  // the position is never reported lower
-    int64_t start_frame = 0;  // device: where play starts (see audio_stream_seek)
+    // The position counts from `start_frame` (set by a seek; 0 for a play
+    // from the beginning) with the frames handed since `base_handed`
+    // (frames_handed at that seek). Between seeks it never goes lower than
+    // `last_position_frames` (relative to `start_frame`).
+    double last_position_frames = 0.0;
+    int64_t start_frame = 0;   // device: first frame of the sound after the last seek
+    int64_t base_handed = 0;   // device
+    bool paused = false;       // device: silence handed and not counted
+    double paused_frames = 0.0;  // the frozen position while paused
     bool virtual_clock = false;
     double virtual_seconds = 0.0;  // the position on the virtual clock
 };
@@ -85,6 +92,8 @@ double audio_stream_seconds(AudioStream* stream);
 // Copies `count` floats (count / 2 stereo frames, interleaved left, right) of
 // the decoded sound starting at the current position; zeros past the end.
 void audio_stream_get_data(AudioStream* stream, float* buffer, int count);
+// The same from `seconds` of the stream instead of the current position.
+void audio_stream_get_data_at(AudioStream* stream, double seconds, float* buffer, int count);
 
 // Frames handed to the device so far (for checks of the clock).
 int64_t audio_stream_frames_handed(AudioStream* stream);
@@ -94,8 +103,16 @@ void audio_stream_use_virtual_clock(AudioStream* stream);
 // Back to the device clock (for a stream that has not been played yet).
 void audio_stream_use_device_clock(AudioStream* stream);
 
-// Sets where a stream that has not been played yet starts on the device, in
-// seconds from its beginning (clamped to the stream). Position and samples
-// count from there.
+// Moves a device stream to `seconds` from its beginning (clamped to the
+// stream; a fractional frame rounds up, so the position is never before the
+// target). Before play: where play starts. While playing: the device goes on
+// from there with its next buffer and the position is the target at once,
+// then monotonic again. While paused: the frozen position becomes exactly the
+// target and play resumes from there.
 void audio_stream_seek(AudioStream* stream, double seconds);
+
+// Pauses (silence, the position frozen where it was heard) or resumes (the
+// sound goes on from the frozen position) a device stream. Pausing a paused
+// stream or resuming a playing one does nothing.
+void audio_stream_set_paused(AudioStream* stream, bool paused);
 void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds);

@@ -1,6 +1,9 @@
 // The demo program's command line, seen from outside.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "support/process.h"
 
 TEST(DemoCommandLine, UnknownOptionPrintsUsageAndExitsTwo) {
@@ -17,7 +20,36 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--help", "--version"}) {
+          "--audio-offset MS", "--loop A:B", "--help", "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+    }
+}
+
+TEST(DemoCommandLine, HelpListsTheKeysOfARealTimeRun) {
+    ProcessResult r = process_run({PLUVOS_BINARY, "--help"}, PLUVOS_DEMO_DIR, 30);
+    EXPECT_EQ(r.status, 0);
+    for (const char* key : {"Esc", "Space", "Left, Right", "Page Up, Page Down", "Home", "F1", "F5"}) {
+        EXPECT_NE(r.out.find(key), std::string::npos) << key;
+    }
+}
+
+TEST(DemoCommandLine, MalformedOrMisplacedLoopPrintsUsageAndExitsTwo) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--loop", "28:20"}, "malformed loop '28:20'"},
+        {{"--loop", "20"}, "malformed loop '20'"},
+        {{"--loop", "-4:8"}, "malformed loop '-4:8'"},
+        {{"--loop", "20:x"}, "malformed loop '20:x'"},
+        {{"--loop"}, "missing value for --loop"},
+        {{"--loop", "20:28", "--shot", "24=/tmp/never.png"}, "--loop only applies to a real-time run"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {PLUVOS_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

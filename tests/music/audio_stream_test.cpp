@@ -122,6 +122,95 @@ TEST(AudioStream, DeviceClockFollowsTheFramesHanded) {
     audio_stream_destroy(s);
 }
 
+// Seeking and pausing a stream that plays on the device: the position is
+// the target at once and monotonic from there, frozen while paused (a seek
+// then lands exactly), and the sound at the position is the target's.
+TEST(AudioStream, SeekAndPauseWhilePlayingOnTheDevice) {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::vector<char>& file = audio_fixtures().ogg;
+    ASSERT_FALSE(file.empty());
+    ASSERT_TRUE(audio_init(44100)) << SDL_GetError();
+    AudioStream* s = audio_stream_create(file.data(), static_cast<int>(file.size()), "ref.ogg");
+    audio_stream_set_loop(s, false);
+    ASSERT_TRUE(audio_stream_play(s));
+    const double buffers = 2.0 * audio_device_buffer_frames() / 44100.0;
+    // The target in whole frames, never before it.
+    auto landed = [](double seconds) { return std::ceil(seconds * 44100.0 - 1e-6) / 44100.0; };
+    // Samples the position for `ms` milliseconds: monotonic, and never
+    // further from `from` than the time passed (plus the device's buffers).
+    auto follows = [&](double from, Uint32 ms) {
+        Uint32 start = SDL_GetTicks();
+        double last = from;
+        while (SDL_GetTicks() - start < ms) {
+            double p = audio_stream_seconds(s);
+            EXPECT_GE(p, last);
+            EXPECT_LE(p, from + (SDL_GetTicks() - start) / 1000.0 + buffers);
+            last = p;
+            SDL_Delay(2);
+        }
+        return last;
+    };
+    // The sound the stream gives at `seconds` (or at its position when
+    // `at_position`) is the reference signal there.
+    auto sound_is_the_reference_at = [&](double seconds, bool at_position = false) {
+        float data[512];
+        if (at_position)
+            audio_stream_get_data(s, data, 512);
+        else
+            audio_stream_get_data_at(s, seconds, data, 512);
+        int64_t first = static_cast<int64_t>(seconds * 44100.0 + 1e-6);
+        double error = 0.0;
+        for (int i = 0; i < 512; i++)
+            error = std::max(error, static_cast<double>(std::fabs(data[i] - fixture_reference(first + i / 2, i % 2))));
+        return error < 0.05;
+    };
+    SDL_Delay(150);
+
+    // Forward and back while playing.
+    for (double target : {0.9, 0.2}) {
+        SCOPED_TRACE(target);
+        audio_stream_seek(s, target);
+        // The target, or a callback later a few frames on.
+        EXPECT_GE(audio_stream_seconds(s), landed(target));
+        EXPECT_LE(audio_stream_seconds(s), landed(target) + 0.005);
+        EXPECT_TRUE(audio_stream_is_playing(s));
+        double reached = follows(landed(target), 120);
+        EXPECT_GT(reached, landed(target));  // it plays on
+        EXPECT_TRUE(sound_is_the_reference_at(audio_stream_seconds(s)));
+    }
+
+    // Paused: frozen position, nothing more handed, still playing.
+    audio_stream_set_paused(s, true);
+    const double frozen = audio_stream_seconds(s);
+    const int64_t handed = audio_stream_frames_handed(s);
+    SDL_Delay(150);
+    EXPECT_EQ(audio_stream_seconds(s), frozen);
+    EXPECT_LE(audio_stream_frames_handed(s), handed + audio_device_buffer_frames());
+    EXPECT_TRUE(audio_stream_is_playing(s));
+    audio_stream_set_paused(s, true);  // again: nothing changes
+    EXPECT_EQ(audio_stream_seconds(s), frozen);
+
+    // A seek while paused lands exactly and stays there.
+    audio_stream_seek(s, 0.5);
+    EXPECT_EQ(audio_stream_seconds(s), landed(0.5));
+    SDL_Delay(100);
+    EXPECT_EQ(audio_stream_seconds(s), landed(0.5));
+    EXPECT_TRUE(sound_is_the_reference_at(landed(0.5), true));
+
+    // Resumed: on from there, in real time (the dummy driver falls behind on
+    // a busy machine, hence the long look for a short way).
+    audio_stream_set_paused(s, false);
+    double reached = follows(landed(0.5), 500);
+    EXPECT_GT(reached, 0.5 + 0.05);
+
+    // And to the end as before.
+    Uint32 start = SDL_GetTicks();
+    while (audio_stream_is_playing(s) && SDL_GetTicks() - start < 5000) SDL_Delay(5);
+    EXPECT_FALSE(audio_stream_is_playing(s));
+    EXPECT_NEAR(audio_stream_seconds(s), s->pcm.frames / 44100.0, 1e-9);
+    audio_stream_destroy(s);
+}
+
 // The production soundtrack made by the build: 44.1 kHz stereo that lasts a
 // few beats beyond beat 288 at 130 bpm, quiet in the intro and the breakdown,
 // loud in the full sections.

@@ -51,7 +51,7 @@ void ProbeScene::render() {
     ProbeRender r;
     r.beat = static_cast<float>(music->beats());
     r.seconds = music->seconds();
-    r.virtual_clock = music->stream->virtual_clock;
+    r.virtual_clock = music->stream->virtual_clock || music->holding;
     r.wall_seconds = platform_ticks_seconds();
     renders.push_back(r);
     if (quit_pushed || r.virtual_clock) return;

@@ -26,7 +26,7 @@ public:
 struct ProbeRender {
     float beat;          // the music's beat, as the timeline reads it
     double seconds;      // the music's position in seconds
-    bool virtual_clock;  // drawn on the virtual clock (priming or offline)
+    bool virtual_clock;  // drawn on the virtual clock or a held one (priming or offline)
     double wall_seconds; // tick clock at the call
 };
 

@@ -93,7 +93,10 @@ void Music::play() {
 
 bool Music::is_playing() { return audio_stream_is_playing(stream); }
 
-double Music::seconds() { return audio_stream_seconds(stream) + picture_offset_seconds; }
+double Music::seconds() {
+    if (holding) return held_seconds;
+    return audio_stream_seconds(stream) + picture_offset_seconds;
+}
 
 double Music::beats() { return beats_at(seconds()); }
 
@@ -107,7 +110,10 @@ double Music::seconds_at_beat(double beat) const {
 
 void Music::get_sample_data(float* buffer, int count) {
     if (buffer == nullptr) FATAL("Invalid buffer");
-    audio_stream_get_data(stream, buffer, count);
+    if (holding)
+        audio_stream_get_data_at(stream, held_seconds - picture_offset_seconds, buffer, count);
+    else
+        audio_stream_get_data(stream, buffer, count);
 }
 
 void Music::use_virtual_clock() { audio_stream_use_virtual_clock(stream); }
@@ -117,3 +123,14 @@ void Music::set_virtual_seconds(double seconds) { audio_stream_set_virtual_secon
 void Music::use_device_clock() { audio_stream_use_device_clock(stream); }
 
 void Music::seek(double at_seconds) { audio_stream_seek(stream, at_seconds); }
+
+void Music::set_paused(bool paused) { audio_stream_set_paused(stream, paused); }
+
+bool Music::paused() const { return stream->paused; }
+
+void Music::hold(double at_seconds) {
+    holding = true;
+    held_seconds = at_seconds;
+}
+
+void Music::release_hold() { holding = false; }

@@ -46,8 +46,18 @@ struct Music {
     void set_virtual_seconds(double seconds);
     // Back to the device's clock, before play (a run that starts later).
     void use_device_clock();
-    // Where play starts on the device, in seconds of music; before play only.
+    // Moves the stream to `seconds` of music: before play where it starts,
+    // while playing or paused at once (see audio_stream_seek).
     void seek(double seconds);
+    // Pauses or resumes the sound; while paused the clock stands still.
+    void set_paused(bool paused);
+    bool paused() const;
+
+    // Holds the clock that the pictures read (seconds, beats and the sample
+    // data) at `seconds` without touching the stream, until release_hold:
+    // how scenes are given a frame at another time during a run.
+    void hold(double seconds);
+    void release_hold();
 
     // The clock's conversions at this tempo (both directions exact inverses).
     double beats_at(double seconds) const;
@@ -56,6 +66,9 @@ struct Music {
     // Added to the stream's position for everything the pictures read
     // (seconds and beats), to make up for sound output latency.
     double picture_offset_seconds = 0.0;
+
+    bool holding = false;        // see hold
+    double held_seconds = 0.0;
 
     MidiData* midi = nullptr;      // null until load_midi has run
     float bpm = 999.0f;            // until a MIDI file supplies its tempo

@@ -8,7 +8,9 @@
 // driver's log; there is no fallback program.
 //
 // Ownership: the constructor creates the GL objects; they live until the
-// process ends (nothing deletes them). A copy shares the same GL objects.
+// process ends (nothing deletes them, a reload neither: a copy may still use
+// the replaced ones). A copy shares the same GL objects. Every program built
+// from files is known to reload_shader_programs while it exists.
 // All operations need a current OpenGL context.
 #pragma once
 
@@ -42,6 +44,15 @@ struct ShaderProgram {
     ShaderProgram() = default;
     // Reads both sources (vertex first) and builds the pair.
     ShaderProgram(const char* vertex_file, const char* fragment_file);
+    ShaderProgram(const ShaderProgram& other);
+    ShaderProgram& operator=(const ShaderProgram& other);
+    ~ShaderProgram();
+
+    // Reads both sources again and builds a new pair; on success the program
+    // uses it from now on. A source that cannot be read, compiled, linked or
+    // loaded leaves the program as it was and returns false with the failure
+    // and the driver's log in `log` (what the constructor would end with).
+    bool reload(std::string* log);
 
     // GLSL: makes `program` current. ARB: no GLSL program, both ARB targets
     // enabled with this pair bound. The empty program: both ARB targets
@@ -64,3 +75,11 @@ private:
     void build_glsl(const char* vertex_source, const char* fragment_source);
     void build_arb(const char* vertex_source, const char* fragment_source);
 };
+
+// Reloads every program built from files that exists now (the registry's and
+// the effects'), each by ShaderProgram::reload. Returns the number that
+// failed and kept their previous build, with their file names and logs in
+// `log` ("" when all were rebuilt).
+int reload_shader_programs(std::string* log);
+// The number of programs that reload_shader_programs reloads.
+int shader_program_count();
