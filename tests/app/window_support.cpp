@@ -53,13 +53,33 @@ bool window_screenshot(const std::string& id, const std::string& png_path) {
 }
 
 bool wait_until_loaded(const std::string& id, double timeout_s) {
+    // The loading screen's progress bar sits in the picture's 16:9 band: its
+    // frame's left side is drawn white until the fade-out dims it. Once it
+    // has been seen white and is no longer, the fade-out (500 ms) is under
+    // way; after it the timeline runs.
+    const std::string size = window_geometry(id);
+    const size_t x_at = size.find('x');
+    if (x_at == std::string::npos) return false;
+    const int w = atoi(size.c_str()), h = atoi(size.c_str() + x_at + 1);
+    const int band_h = static_cast<int>(w * 0.5625), band_y = (h - band_h) / 2;
+    const int x = static_cast<int>(0.0975 * w);
+    const int y = h - 1 - (band_y + static_cast<int>(0.075 * band_h));
+    const std::string probe =
+        "%[fx:p{" + std::to_string(x) + "," + std::to_string(y) + "}.r]";
     auto end = std::chrono::steady_clock::now() +
                std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
-    bool seen_loading = false;
+    bool seen_bar = false;
     while (std::chrono::steady_clock::now() < end) {
-        double max = window_maximum(id);
-        if (max > 0.1) seen_loading = true;
-        if (seen_loading && max == 0.0) return true;
+        ProcessResult r =
+            process_run({"import", "-silent", "-window", id, "-format", probe, "info:"}, "", 20);
+        if (r.status == 0 && !r.out.empty()) {
+            const bool white = atof(r.out.c_str()) > 0.99;
+            if (white) seen_bar = true;
+            if (seen_bar && !white) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(800));
+                return true;
+            }
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;

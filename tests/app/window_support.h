@@ -25,8 +25,9 @@ double window_maximum(const std::string& id);
 // Writes the window's picture to `png_path`; false if it could not be taken.
 bool window_screenshot(const std::string& id, const std::string& png_path);
 
-// Waits until the loading screen has been seen and has faded to black: the
-// demo is then running its timeline, where Esc ends it with status 0.
+// Waits until the loading screen has been seen and has faded out: the demo
+// is then running its timeline, where Esc ends it with status 0. Assumes
+// the picture's aspect is 16:9 (the initial selection).
 bool wait_until_loaded(const std::string& id, double timeout_s);
 
 // Starts the demo in a 640x480 window without multisampling and waits for

@@ -38,7 +38,9 @@ TEST(IntroMotion, PanelsFlipInShowAndFlipOutInFourBeatBlocks) {
     for (const Case& c : cases) {
         const IntroPanel panel = intro_panel(c.beat);
         EXPECT_EQ(panel.block, c.block) << "beat " << c.beat;
-        if (c.block >= 0) EXPECT_NEAR(panel.degrees, c.degrees, 1e-3) << "beat " << c.beat;
+        if (c.block >= 0) {
+            EXPECT_NEAR(panel.degrees, c.degrees, 1e-3) << "beat " << c.beat;
+        }
     }
 }
 

@@ -32,7 +32,7 @@ TEST(PresentMotion, TurnsOfEightBeatsWithAOneBeatWipe) {
         float beat;
         int current, previous;
         bool changing;
-        float previous_from_top, current_from_bottom;
+        float previous_from_top, current_from_top;
     } cases[] = {
         {68.0f, 0, 4, true, 0, 1},      // the building whole, model 0 wholly cut away
         {68.25f, 0, 4, true, 0.25f, 0.75f},
@@ -55,7 +55,7 @@ TEST(PresentMotion, TurnsOfEightBeatsWithAOneBeatWipe) {
         EXPECT_EQ(t.previous, c.previous) << "beat " << c.beat;
         EXPECT_EQ(t.changing, c.changing) << "beat " << c.beat;
         EXPECT_NEAR(t.previous_clip_from_top, c.previous_from_top, 1e-4) << "beat " << c.beat;
-        EXPECT_NEAR(t.current_clip_from_bottom, c.current_from_bottom, 1e-4) << "beat " << c.beat;
+        EXPECT_NEAR(t.current_clip_from_top, c.current_from_top, 1e-4) << "beat " << c.beat;
     }
     // No wipe anywhere while the phase is past one beat.
     for (float u = 0; u < 40; u += 0.1f) {
@@ -65,7 +65,7 @@ TEST(PresentMotion, TurnsOfEightBeatsWithAOneBeatWipe) {
         if (t.phase > 1.0f) {
             ASSERT_FALSE(t.changing) << u;
             ASSERT_EQ(t.previous_clip_from_top, 0.0f) << u;
-            ASSERT_EQ(t.current_clip_from_bottom, 0.0f) << u;
+            ASSERT_EQ(t.current_clip_from_top, 0.0f) << u;
         }
     }
     // The five turns fill the 40 beats; a longer run starts over.

@@ -123,7 +123,7 @@ void PluvoPresent::render() {
     }
     if (turn.changing) {
         wipe_objects[p]->clip_from_top = turn.previous_clip_from_top;
-        wipe_objects[l]->clip_from_bottom = turn.current_clip_from_bottom;
+        wipe_objects[l]->clip_from_top = turn.current_clip_from_top;
     }
 
     // The current model (and during a change the previous one) is circled

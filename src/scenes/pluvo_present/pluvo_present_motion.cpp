@@ -21,7 +21,7 @@ PresentTurn present_turn(float u) {
     turn.changing = turn.phase <= 1.0f;
     if (turn.changing) {
         turn.previous_clip_from_top = clamp01(turn.phase);
-        turn.current_clip_from_bottom = clamp01(1.0f - turn.phase);
+        turn.current_clip_from_top = clamp01(1.0f - turn.phase);
     }
     return turn;
 }

@@ -19,7 +19,7 @@ struct PresentTurn {
     // model vanishes from the top, the current one builds up from its feet.
     // Both 0 (nothing cut) outside a change.
     float previous_clip_from_top = 0;
-    float current_clip_from_bottom = 0;
+    float current_clip_from_top = 0;
 };
 PresentTurn present_turn(float u);
 
