@@ -213,3 +213,16 @@ TEST(MidiDataDeathTest, TruncatedAndLyingFilesAreFatal) {
     tiny.add_text("MTh");
     EXPECT_FATAL(parse(tiny), "  Unknown header info, MIDI file format not recognized\n");
 }
+
+// A tempo of 0 microseconds per quarter note and a division of 0 ticks would
+// make the beat clock or the event times infinite: both are fatal.
+TEST(MidiDataDeathTest, ValuesThatWouldMakeTimeInfiniteAreFatal) {
+    EXPECT_FATAL(parse(tempo_file(0)),
+                 "MIDI tempo event in track 1 sets 0 microseconds per quarter note: the tempo must be above 0");
+    MidiBytes m = midi_header(1, 0);
+    add_track(&m, track_events({0, 0x90, 60, 100}));
+    EXPECT_FATAL(parse(m), "MIDI header sets a division of 0 ticks per quarter note: it must be above 0");
+    // The slowest and fastest tempos a file can state stay finite.
+    EXPECT_FLOAT_EQ(parse(tempo_file(0xffffff)).bpm, 3.58f);
+    EXPECT_FLOAT_EQ(parse(tempo_file(1)).bpm, 60000000.0f);
+}
