@@ -275,7 +275,9 @@ def texture_names(outdir):
     camera = link(bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera")))
     camera.location = (0, -8, 6)
     camera.rotation_euler = [math.radians(53), 0, 0]
+    # Blender writes a light's colour times its power: 1 W gives white.
     lamp = link(bpy.data.objects.new("Lamp", bpy.data.lights.new("Lamp", "POINT")))
+    lamp.data.energy = 1.0
     lamp.location = (2, -3, 5)
     path = os.path.join(outdir, "texture_names.dae")
     result = bpy.ops.wm.collada_export(filepath=path)
