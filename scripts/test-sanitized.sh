@@ -20,8 +20,9 @@ export SDL_AUDIODRIVER=dummy
 export SDL_VIDEODRIVER=x11
 export GTEST_COLOR=no
 # A failed check exits with status 1 on purpose (death tests); a sanitizer
-# finding aborts instead, so it can never pass for an expected exit.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0"
+# finding aborts instead, so it can never pass for an expected exit. No
+# single allocation may exceed 2 GB: a file that asks for more has lied.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:max_allocation_size_mb=2048"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
 
