@@ -100,8 +100,14 @@ struct TrackParser {
             case 0x58:
                 expect_length(length, 0x04);
                 midi->time_signature_numerator = take(cursor);
-                midi->time_signature_denominator =
-                    static_cast<uint8_t>(static_cast<unsigned>(std::pow(2.0, take(cursor))));
+                // 2 to the power of the byte, truncated to a byte: powers
+                // of 8 and above leave 0 (computed in integers, since a
+                // floating-point 2^255 has no integer value to truncate).
+                {
+                    unsigned char power = take(cursor);
+                    midi->time_signature_denominator =
+                        power < 8 ? static_cast<uint8_t>(1u << power) : 0;
+                }
                 midi->clocks_per_click = take(cursor);
                 midi->thirty_seconds_per_quarter = take(cursor);
                 return;
