@@ -12,6 +12,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri mesa-utils x11-utils xdotool
   fonts-liberation ffmpeg imagemagick assimp-utils
+  # Fuzz targets and the sanitized test run: clang with libFuzzer and the
+  # sanitizer runtimes, and a symbolizer for readable reports.
+  clang libclang-rt-14-dev libfuzzer-14-dev llvm-14
 )
 
 missing=()

@@ -1,26 +1,43 @@
 #!/usr/bin/env bash
-# Builds test programs with AddressSanitizer and UBSan into build-asan/ and
-# runs them headless. Default: the image tests, whose broken and hostile
-# files must never make a loader read or write past a buffer.
-#   scripts/test-sanitized.sh [TEST_PROGRAM [GTEST_FILTER]]
+# Builds everything with AddressSanitizer and UBSan into build-asan/ (the
+# production-data makers and the pack run sanitized too) and runs the whole
+# test suite headless; any sanitizer finding fails its test.
+#   scripts/test-sanitized.sh                          every test, through CTest
+#   scripts/test-sanitized.sh TEST_PROGRAM [FILTER]    one test program
+# Leaks are reported (LeakSanitizer); only leaks inside the system's OpenGL
+# driver and the libraries below it are suppressed, by name
+# (scripts/lsan-suppressions.txt).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${PLUVOS_ASAN_BUILD_DIR:-$root/build-asan}"
-program="${1:-test_texture}"
+program="${1:-}"
 filter="${2:-*}"
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPLUVOS_SANITIZE=ON \
   -DPLUVOS_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" -j "$(nproc)" --target "$program"
 
 export SDL_AUDIODRIVER=dummy
-# Leaks inside the OpenGL driver are not ours to report; any sanitizer
-# finding in our code stops the run with a failure.
-export ASAN_OPTIONS="detect_leaks=0:abort_on_error=0"
-export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
-cd "$build"
-if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24" "./$program" --gtest_filter="$filter"
-else
-  exec "./$program" --gtest_filter="$filter"
+export SDL_VIDEODRIVER=x11
+export GTEST_COLOR=no
+# A failed check exits with status 1 on purpose (death tests); a sanitizer
+# finding aborts instead, so it can never pass for an expected exit. No
+# single allocation may exceed 2 GB: a file that asks for more has lied.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:max_allocation_size_mb=2048"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+
+run_headless() {
+  if [ -z "${DISPLAY:-}" ]; then "$root/scripts/headless.sh" "$@"; else "$@"; fi
+}
+
+if [ -n "$program" ]; then
+  cmake --build "$build" -j "$(nproc)" --target "$program"
+  cd "$build"
+  run_headless "./$program" --gtest_filter="$filter"
+  exit
 fi
+
+cmake --build "$build" -j "$(nproc)"
+"$root/scripts/pack.sh" "$build/demo"
+cd "$build"
+run_headless ctest --output-on-failure -j 2

@@ -16,6 +16,7 @@
 #include "collada/dae_support.h"
 #include "support/gl_context.h"
 #include "util/data/datafile.h"
+#include "util/texture/image.h"
 #include "util/texture/texture.h"
 
 namespace {
@@ -263,6 +264,73 @@ TEST(BlenderFiles, StaticSceneLoadsWithItsTexture) {
     for (const std::unique_ptr<GeomObject>& object : scene.geom_objects)
         EXPECT_NE(object->vertex_buffer, 0u) << object->id;
     data_clear_entries();
+}
+
+// A model exported with Blender's default settings whose texture is named
+// as a maker names it, "Rusty Metal Plate.png": the document writes
+// Rusty%20Metal%20Plate.png, the loader decodes and lower-cases it, and the
+// file on disk is found whatever its case. Write mode packs the image under
+// the lower-case name, which read mode then finds.
+TEST(BlenderFiles, TextureNamedWithCapitalsAndSpacesLoadsInEveryMode) {
+    test_gl_context();
+    const std::string path = blender_fixture("texture_names.dae");
+    const std::string folder = path.substr(0, path.rfind('/') + 1);
+    const std::string ztl = testing::TempDir() + "texture_names.ztl";
+    for (DataMode mode : {DATA_LOOSE, DATA_WRITE, DATA_READ}) {
+        SCOPED_TRACE(mode);
+        data_clear_entries();
+        data_mode = mode;
+        if (mode == DATA_READ) read_datafile_from(ztl.c_str());
+        Objects3D scene;
+        ASSERT_TRUE(scene.load(path.c_str()));
+        const Material* plate = scene.get_material("rusty_metal-material");
+        EXPECT_EQ(plate->diff_tex_fname, folder + "rusty metal plate.png");
+        ASSERT_NE(plate->texture, nullptr);
+        EXPECT_NE(plate->texture->gl_name, 0u);
+        EXPECT_EQ(plate->texture->width, 8u);
+        EXPECT_EQ(plate->texture->height, 8u);
+        const GeomObject* mesh = scene.find_geom_object("plate-mesh");
+        EXPECT_TRUE(mesh->textured);
+        EXPECT_NE(mesh->vertex_buffer, 0u);
+        EXPECT_EQ(scene.cameras.size(), 1u);
+        EXPECT_EQ(scene.lights.size(), 1u);
+        if (mode == DATA_WRITE) {
+            std::vector<std::string> images;
+            for (const DataEntry& entry : data_entries())
+                if (entry.name.compare(0, path.size(), path) != 0) images.push_back(entry.name);
+            EXPECT_EQ(images, std::vector<std::string>{folder + "rusty metal plate.png"});
+            write_datafile_to(ztl.c_str());
+        }
+    }
+    data_clear_entries();
+    data_mode = DATA_LOOSE;
+    unlink(ztl.c_str());
+}
+
+// The same model drawn as its scene would draw it: the rust-coloured plate
+// fills the middle of the picture through the file's camera.
+TEST(BlenderFiles, TextureNamedWithCapitalsAndSpacesIsDrawn) {
+    const std::string out = testing::TempDir() + "texture_names.png";
+    const ProcessResult r = process_run({PLUVOS_TOOL_BINARY, "render", blender_fixture("texture_names.dae"), out,
+                                         "--size", "320x180", "--camera", "0", "--no-shadows"},
+                                        testing::TempDir(), 300);
+    ASSERT_EQ(r.status, 0) << r.err;
+    data_mode = DATA_LOOSE;
+    Image image;
+    ASSERT_TRUE(image_load(out.c_str(), &image));
+    const size_t channels = image.bits_per_pixel / 8;
+    int pixels = 0, rust = 0;
+    for (unsigned y = image.height * 2 / 5; y < image.height * 3 / 5; y++) {
+        for (unsigned x = image.width * 2 / 5; x < image.width * 3 / 5; x++) {
+            const unsigned char* p = image.pixels + channels * ((size_t)y * image.width + x);
+            pixels++;
+            // The texture's orange: red well above green, green above blue.
+            rust += p[0] > 60 && p[0] > p[1] + 25 && p[1] > p[2];
+        }
+    }
+    EXPECT_GT(rust, pixels * 3 / 4) << rust << " of " << pixels;
+    image_free(&image);
+    unlink(out.c_str());
 }
 
 TEST(BlenderFiles, RejectsWhatIsOutsideTheSubset) {

@@ -53,6 +53,38 @@ TEST(DaeText, NumberListsSplitAtSingleSpacesWithPrefixes) {
     EXPECT_EQ(dae_reference_keep_case("xWood"), "Wood");
 }
 
+// Image references are URIs: escapes are decoded before the folder part is
+// cut, so an escaped separator cannot lead out of the scene's folder.
+TEST(DaeText, ImageReferencesAreDecodedUris) {
+    struct Case { const char* uri; const char* decoded; } cases[] = {
+        {"Rusty%20Metal%20Plate.PNG", "Rusty Metal Plate.PNG"},
+        {"a%2fb%5Cc.png", "a/b\\c.png"},
+        {"100%.png", "100%.png"},
+        {"bad%zz%4.png", "bad%zz%4.png"},
+        {"nul%00.png", "nul%00.png"},
+        {"end%2", "end%2"},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dae_decode_uri(c.uri), c.decoded) << c.uri;
+    EXPECT_EQ(dae_decode_uri(nullptr), "");
+
+    ColladaScene scene;
+    load_collada_text(dae_document(
+        "<library_images><image id=\"Plate\"><init_from>file:///home/maker/My%20Textures/"
+        "Rusty%20Metal%20Plate.PNG</init_from></image>"
+        "<image id=\"Escape\"><init_from>..%2F..%2Fsecret.png</init_from></image></library_images>"
+        "<library_materials><material id=\"m\"><instance_effect url=\"#fx\"/></material>"
+        "<material id=\"n\"><instance_effect url=\"#fy\"/></material></library_materials>"
+        "<library_effects><effect id=\"fx\"><profile_COMMON><technique><phong><diffuse>"
+        "<texture texture=\"Plate\"/></diffuse></phong></technique></profile_COMMON></effect>"
+        "<effect id=\"fy\"><profile_COMMON><technique><phong><diffuse>"
+        "<texture texture=\"Escape\"/></diffuse></phong></technique></profile_COMMON></effect>"
+        "</library_effects>"), scene);
+    ASSERT_EQ(scene.textures.size(), 2u);
+    EXPECT_EQ(scene.textures[0].path, scene.scene_directory + "rusty metal plate.png");
+    EXPECT_EQ(scene.textures[1].path, scene.scene_directory + "secret.png");
+}
+
 TEST(DaeText, MatricesAreTransposedAndIncompleteGroupsDropped) {
     std::vector<Matrix4> list;
     dae_read_matrices("1 0 0 5 0 1 0 6 0 0 1 7 0 0 0 1 9 9 9", list);

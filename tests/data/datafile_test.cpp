@@ -217,6 +217,39 @@ TEST_F(DataFileTest, LooseModeReadsDiskAndCollectsNothing) {
     EXPECT_EQ(data_entry_count(), 0);
 }
 
+// A name that a loader lower-cased finds the one file of its folder that
+// differs only in case; the entry keeps the lower-case name, so read mode
+// finds it under that name. A name that exists as written is left alone.
+TEST_F(DataFileTest, CaseMatchReadsTheDiskFileUnderTheRequestedName) {
+    write_file("data/models/Rusty Metal Plate.PNG", "plate");
+    write_file("data/models/exact.png", "exact");
+    write_file("data/models/EXACT.png", "upper");
+    for (DataMode mode : {DATA_LOOSE, DATA_WRITE}) {
+        data_clear_entries();
+        data_mode = mode;
+        EXPECT_EQ(load("data/models/rusty metal plate.png", "rb", false), "<null>");
+        data_match_file_case("data/models/rusty metal plate.png");
+        data_match_file_case("data/models/exact.png");
+        data_match_file_case("data/models/missing.png");
+        EXPECT_EQ(load("data/models/rusty metal plate.png", "rb", false), "plate");
+        FILE* fp = open_file("data/models/rusty metal plate.png");
+        ASSERT_NE(fp, nullptr);
+        fclose(fp);
+        EXPECT_EQ(load("data/models/exact.png", "rb", false), "exact");
+        EXPECT_EQ(load("data/models/missing.png", "rb", false), "<null>");
+    }
+    // Write mode stored the texture under its lower-case name only.
+    std::vector<std::string> names;
+    for (const DataEntry& e : data_entries()) names.push_back(e.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"data/models/rusty metal plate.png", "data/models/exact.png"}));
+    write_datafile_to("case.ztl");
+    data_clear_entries();
+    data_mode = DATA_READ;
+    read_datafile_from("case.ztl");
+    EXPECT_EQ(load("data/models/rusty metal plate.png", "rb", false), "plate");
+    EXPECT_EQ(load("data/models/Rusty Metal Plate.PNG", "rb", false), "<null>");
+}
+
 TEST_F(DataFileTest, ReadModeStreamsComeFromTemporaryFiles) {
     data_mode = DATA_WRITE;
     add_data("<a/>", "data/x.xml", 4);
@@ -289,4 +322,12 @@ TEST_F(DataFileDeathTest, MisuseAndMissingFilesAreFatal) {
     EXPECT_FATAL(write_datafile(), "Negative or zero file length: 0");
     data_mode = DATA_READ;
     EXPECT_FATAL(read_datafile(), "Failed to open data file data.ztl for reading.\n");
+}
+
+TEST_F(DataFileDeathTest, CaseMatchOfSeveralFilesIsFatal) {
+    write_file("data/models/Wood.png", "a");
+    write_file("data/models/WOOD.png", "b");
+    data_mode = DATA_WRITE;
+    EXPECT_FATAL(data_match_file_case("data/models/wood.png"),
+                 "data/models/wood.png matches 2 files in data/models/ that differ only in case");
 }

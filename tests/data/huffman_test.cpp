@@ -202,3 +202,18 @@ TEST(HuffmanDeathTest, DamagedBitStreamIsFatalNeverOverrun) {
         }
     }
 }
+
+// A block of an empty payload is its header alone: whatever its symbol count
+// and the bytes after it, both decoders give no bytes. (Fuzzing found the
+// tree walk checking the counts of a table it had never read.)
+TEST(Huffman, EmptyPayloadDecodesToNothingInBothDecoders) {
+    for (uint32_t symbols : {1u, 49u, 256u}) {
+        std::vector<uint8_t> block(16 + 5 * symbols, 0);
+        memcpy(block.data(), "HUFF", 4);
+        put_u32(&block, 4, symbols);
+        put_u32(&block, 12, uint32_t(block.size()));
+        for (size_t i = 16; i < block.size(); i++) block[i] = uint8_t(i * 37);
+        EXPECT_TRUE(decompress_table(block).empty()) << symbols;
+        EXPECT_TRUE(decompress_tree(block).empty()) << symbols;
+    }
+}

@@ -213,3 +213,30 @@ TEST(MidiDataDeathTest, TruncatedAndLyingFilesAreFatal) {
     tiny.add_text("MTh");
     EXPECT_FATAL(parse(tiny), "  Unknown header info, MIDI file format not recognized\n");
 }
+
+// A tempo of 0 microseconds per quarter note and a division of 0 ticks would
+// make the beat clock or the event times infinite: both are fatal.
+TEST(MidiDataDeathTest, ValuesThatWouldMakeTimeInfiniteAreFatal) {
+    EXPECT_FATAL(parse(tempo_file(0)),
+                 "MIDI tempo event in track 1 sets 0 microseconds per quarter note: the tempo must be above 0");
+    MidiBytes m = midi_header(1, 0);
+    add_track(&m, track_events({0, 0x90, 60, 100}));
+    EXPECT_FATAL(parse(m), "MIDI header sets a division of 0 ticks per quarter note: it must be above 0");
+    // The slowest and fastest tempos a file can state stay finite.
+    EXPECT_FLOAT_EQ(parse(tempo_file(0xffffff)).bpm, 3.58f);
+    EXPECT_FLOAT_EQ(parse(tempo_file(1)).bpm, 60000000.0f);
+}
+
+// The time signature's denominator is 2 to the power of its byte, truncated
+// to a byte: any power of 8 or more leaves 0 (a fuzzed file with the byte
+// 137 once overflowed a floating-point conversion here).
+TEST(MidiData, TimeSignatureDenominatorIsTruncatedToAByte) {
+    struct Case { int power, denominator; } cases[] = {{0, 1}, {3, 8}, {7, 128}, {8, 0}, {137, 0}, {255, 0}};
+    for (const Case& c : cases) {
+        MidiBytes m = midi_header(1, 96);
+        add_track(&m, track_events({0, 0xff, 0x58, 4, 6, c.power, 24, 8, 0, 0x90, 60, 100}));
+        MidiData midi = parse(m);
+        EXPECT_EQ(midi.time_signature_numerator, 6) << c.power;
+        EXPECT_EQ(midi.time_signature_denominator, c.denominator) << c.power;
+    }
+}

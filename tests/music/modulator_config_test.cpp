@@ -208,3 +208,83 @@ TEST_F(ModulatorConfigDeathTest, BrokenControllerTemplates) {
     EXPECT_FATAL(Music music(missing.c_str()),
                  "Could not load " + folder.dir + "/music/nothing.xml. Error='Failed to open file'. Exiting.\n");
 }
+
+// Values that would make a modulator infinite or NaN end the program naming
+// the element and the value; an envelope phase of 0 s is an instant one.
+TEST_F(ModulatorConfigDeathTest, PeriodsAndPhasesMustStayFinite) {
+    MusicFolder folder;
+    folder.write("cutoff.xml", kTemplate);
+    const std::string head = "<a association=\"Bass\"><envelope>";
+    auto envelope = [&](const std::string& attack, const std::string& decay,
+                        const std::string& sustain, const std::string& release) {
+        return head + "<attack unit=\"s\" slope=\"exp\">" + attack + "</attack><decay unit=\"s\" slope=\"exp\">" +
+               decay + "</decay><sustain unit=\"percent\">" + sustain +
+               "</sustain><release unit=\"s\" slope=\"linear\">" + release + "</release></envelope></a>";
+    };
+    std::string with_intensity = lfo("Lead", "sine", "4");
+    with_intensity.insert(with_intensity.size() - 4, "<intensity unit=\"float\">nan</intensity>");
+    std::string zero_numerator = lfo("Lead", "saw", "4");
+    zero_numerator.replace(zero_numerator.find("<numerator>1"), 12, "<numerator>0");
+    struct Case { std::string children, message; } cases[] = {
+        {lfo("Lead", "sine", "0"),
+         "Music description: the LFO tempo 1 / 0 of the association \"a\" for track \"Lead\" gives a "
+         "period of 0 beats; it must be above 0"},
+        {lfo("Lead", "saw", "-4t"),
+         "Music description: the LFO tempo 1 / -4 (triplet) of the association \"a\" for track \"Lead\" "
+         "gives a period of -0.666667 beats; it must be above 0"},
+        {zero_numerator,
+         "Music description: the LFO tempo 0 / 4 of the association \"a\" for track \"Lead\" gives a "
+         "period of 0 beats; it must be above 0"},
+        {envelope("-0.5", "1", "50", "1"),
+         "Music description: the envelope's attack of the association \"a\" for track \"Bass\" is -0.5 s; "
+         "it must be a finite value of 0 or more"},
+        {envelope("1", "1e39", "50", "1"),
+         "Music description: the envelope's decay of the association \"a\" for track \"Bass\" is inf s; "
+         "it must be a finite value of 0 or more"},
+        {envelope("1", "1", "nan", "1"),
+         "Music description: the envelope's sustain of the association \"a\" for track \"Bass\" is nan "
+         "percent; it must be a finite value of 0 or more"},
+        {envelope("1", "1", "50", "-inf"),
+         "Music description: the envelope's release of the association \"a\" for track \"Bass\" is -inf s; "
+         "it must be a finite value of 0 or more"},
+        {with_intensity,
+         "Music description: the intensity of the association element \"a\" for track \"Lead\" is nan; "
+         "it must be finite"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string path = folder.write("finite" + std::to_string(n++) + ".xml",
+                                        "<modulators stream_filename=\"song.ogg\" mididata_filename=\"song.mid\">" +
+                                            c.children + "</modulators>");
+        EXPECT_FATAL(Music music(path.c_str()), c.message) << c.children;
+    }
+
+    // A controller template range replaces the LFO's period: the same rule.
+    folder.write("cutoff.xml", "<unit><template><range><min>0</min><max>9</max><value><numerator>1"
+                               "</numerator><denominator>0</denominator></value></range></template></unit>");
+    std::string path = folder.description(lfo("Lead", "sine", "4"));
+    EXPECT_FATAL(Music music(path.c_str()),
+                 "Controller template " + folder.dir + "/music/cutoff.xml: the range for controller "
+                 "values 0 to 9 has the tempo 1 / 0, a period of 0 beats; it must be above 0");
+
+    // Finite seconds that are infinite beats at the file's tempo (1 microsecond
+    // per quarter note is 60,000,000 bpm).
+    MusicFolder fast(1);
+    std::string fast_path = fast.description(envelope("1e37", "1", "50", "1"));
+    EXPECT_FATAL(Music music(fast_path.c_str()),
+                 "Music description: the envelope's attack of the association \"a\" for track \"Bass\" is "
+                 "inf beats at 6e+07 bpm; it must be finite");
+}
+
+TEST_F(ModulatorConfigTest, InstantEnvelopePhasesAreAccepted) {
+    MusicFolder folder(500000);  // 120 bpm
+    std::string path = folder.description(
+        "<a association=\"Bass\"><envelope><attack unit=\"s\" slope=\"exp\">0</attack>"
+        "<decay unit=\"s\" slope=\"exp\">0.5</decay><sustain unit=\"percent\">0</sustain>"
+        "<release unit=\"s\" slope=\"exp_inv\">0</release></envelope></a>");
+    Music music(path.c_str());
+    Modulator* env = music.midi->tracks.at(1).modulators.at(0).get();
+    EXPECT_FLOAT_EQ(env->evaluate(0.0f, -1.0f, 0.0f), 1.0f);
+    EXPECT_FLOAT_EQ(env->evaluate(1.0f, -1.0f, 0.0f), 0.0f);  // decayed after one beat
+    EXPECT_FLOAT_EQ(env->evaluate(0.5f, 0.25f, 0.0f), 0.0f);  // released at once
+}

@@ -79,3 +79,26 @@ TEST(ModulatorDeathTest, UnknownWaveAndSlope) {
     ADSR env(1.0f, 9, 1.0f, SLOPE_LINEAR, 0.5f, 1.0f, SLOPE_LINEAR);
     EXPECT_FATAL(env.evaluate(0.5f, -1.0f, 0.0f), "Unrecognized slope type 9!");
 }
+
+// A phase of length 0 is instant, for every slope: the attack is at its peak
+// from the note-on, the release at 0 from the note-off. Times before the
+// note-on or note-off count as the event itself, so no slope runs off to
+// infinity there.
+TEST(Modulator, InstantPhasesAndTimesBeforeTheNote) {
+    for (int slope : {SLOPE_LINEAR, SLOPE_EXP, SLOPE_EXP_INV}) {
+        ADSR env(0.0f, slope, 1.0f, SLOPE_LINEAR, 0.5f, 0.0f, slope);
+        EXPECT_FLOAT_EQ(env.evaluate(0.0f, -1.0f, 0.0f), 1.0f) << slope;
+        EXPECT_FLOAT_EQ(env.evaluate(0.5f, -1.0f, 0.0f), 0.75f) << slope;
+        EXPECT_FLOAT_EQ(env.evaluate(3.0f, 3.0f, 0.0f), 0.0f) << slope;
+        EXPECT_FLOAT_EQ(env.evaluate(3.5f, 3.0f, 0.0f), 0.0f) << slope;
+        // An instant decay goes straight to the sustain level.
+        ADSR no_decay(0.0f, slope, 0.0f, slope, 0.25f, 1.0f, slope);
+        EXPECT_FLOAT_EQ(no_decay.evaluate(0.0f, -1.0f, 0.0f), 1.0f) << slope;
+        EXPECT_FLOAT_EQ(no_decay.evaluate(0.001f, -1.0f, 0.0f), 0.25f) << slope;
+
+        ADSR steep(0.001f, slope, 1.0f, SLOPE_LINEAR, 0.5f, 0.001f, slope);
+        EXPECT_FLOAT_EQ(steep.evaluate(-1.0f, -2.0f, 0.0f), steep.evaluate(0.0f, -2.0f, 0.0f))
+            << slope;
+        EXPECT_FLOAT_EQ(steep.evaluate(2.0f, 3.0f, 0.0f), 0.5f) << slope;
+    }
+}

@@ -106,3 +106,10 @@ TEST_F(MusicDeathTest, BrokenDescriptions) {
     Music music(folder.description("").c_str());
     EXPECT_FATAL(music.get_sample_data(nullptr, 1024), "Invalid buffer");
 }
+
+// A description whose MIDI file states a tempo of 0 never starts a clock.
+TEST_F(MusicDeathTest, ZeroTempoNeverReachesTheClock) {
+    MusicFolder folder(0);
+    EXPECT_FATAL(Music music(folder.description("").c_str()),
+                 "MIDI tempo event in track 1 sets 0 microseconds per quarter note: the tempo must be above 0");
+}

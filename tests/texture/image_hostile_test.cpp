@@ -93,6 +93,37 @@ TEST(HostileImages, TruncatedFilesFailCleanly) {
     }
 }
 
+// A few header bytes that promise a huge image fail before any memory is
+// taken for it (the sanitized run caps single allocations, so taking it
+// would end the program there), with the message of the data that is
+// missing: BMP silently, TGA as a short read.
+TEST(HostileImages, HeadersPromisingMoreThanTheFileHoldsFailBeforeAllocating) {
+    // 274,792,448 x 41,746 pixels (from a fuzzed file), then six bytes.
+    const std::vector<unsigned char> bmp = {
+        'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0, 0, 0x61, 0x10, 0, 0, 0x12, 0xa3,
+        0, 0, 1, 0, 24, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+        1, 2, 3, 4, 5, 6, 0, 0};
+    struct Case {
+        Reader read;
+        std::vector<unsigned char> bytes;
+        const char* message;
+    } cases[] = {
+        {bmp_read, bmp, ""},
+        // 65535 x 65535 at 32 bits: 17 GB promised, uncompressed and run-length encoded.
+        {tga_read, {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 32, 0, 1, 2, 3, 4},
+         "ERROR\n\nCould not read image data\n"},
+        {tga_read, {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 32, 0, 0xff, 1, 2, 3, 4},
+         "ERROR\n\nCould not read RLE header\n"},
+        {tga_read, {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 0xff, 0xff, 32, 0, 0x05, 1, 2, 3, 4},
+         "ERROR\n\nCould not read image data\n"},
+    };
+    for (const Case& c : cases) {
+        std::string messages;
+        EXPECT_FALSE(decode_bytes(c.read, c.bytes, &messages));
+        EXPECT_EQ(messages, c.message);
+    }
+}
+
 TEST(HostileImages, CorruptedBytesNeverCrash) {
     RgbaPicture source = fixture_source(19, 11);
     uint32_t state = 0x2545f491;

@@ -251,14 +251,54 @@ def orthographic(outdir):
     export(outdir, "orthographic.dae")
 
 
+# A texture named as a maker names it, with capitals and spaces: the
+# document refers to it by a URI ("Rusty%20Metal%20Plate.png"), and the
+# lower-case name the loader derives from it is not the name on disk.
+MAKER_TEXTURE_NAME = "Rusty Metal Plate.png"
+
+
+def texture_names(outdir):
+    """A textured cube, a camera and a light exported with the exporter's
+    default settings, as a maker exports a model."""
+    empty_scene()
+    image = bpy.data.images.new("Rusty Metal Plate", TEXTURE_SIZE, TEXTURE_SIZE, alpha=True)
+    pixels = []
+    for y in range(TEXTURE_SIZE):
+        for x in range(TEXTURE_SIZE):
+            pixels += [0.8, 0.3, 0.05, 1.0] if (x + y) % 4 else [0.5, 0.2, 0.05, 1.0]
+    image.pixels = pixels
+    image.filepath_raw = os.path.join(outdir, MAKER_TEXTURE_NAME)
+    image.file_format = "PNG"
+    image.save()
+    plate = mesh_object("Plate", bpy.ops.mesh.primitive_cube_add, scale=(2, 2, 0.25))
+    plate.data.materials.append(texture_material("Rusty Metal", image))
+    camera = link(bpy.data.objects.new("Camera", bpy.data.cameras.new("Camera")))
+    camera.location = (0, -8, 6)
+    camera.rotation_euler = [math.radians(53), 0, 0]
+    # Blender writes a light's colour times its power: 1 W gives white.
+    lamp = link(bpy.data.objects.new("Lamp", bpy.data.lights.new("Lamp", "POINT")))
+    lamp.data.energy = 1.0
+    lamp.location = (2, -3, 5)
+    path = os.path.join(outdir, "texture_names.dae")
+    result = bpy.ops.wm.collada_export(filepath=path)
+    if result != {"FINISHED"}:
+        raise RuntimeError("export of texture_names.dae failed: %s" % result)
+    print("wrote", path)
+
+
+FIXTURES = (static_scene, polylist, animated, animated_decomposed, bezier, orthographic, texture_names)
+
+
 def main():
     argv = sys.argv[sys.argv.index("--") + 1:] if "--" in sys.argv else []
-    if len(argv) != 1:
-        raise SystemExit("usage: blender -b --factory-startup --python export_fixtures.py -- OUTDIR")
+    if len(argv) < 1:
+        raise SystemExit("usage: blender -b --factory-startup --python export_fixtures.py -- OUTDIR [FIXTURE...]")
     outdir = os.path.abspath(argv[0])
     os.makedirs(outdir, exist_ok=True)
-    for make in (static_scene, polylist, animated, animated_decomposed, bezier, orthographic):
-        make(outdir)
+    wanted = set(argv[1:])
+    for make in FIXTURES:
+        if not wanted or make.__name__ in wanted:
+            make(outdir)
 
 
 if __name__ == "__main__":

@@ -1,7 +1,9 @@
 // The file-access layer: mode, entry list and the four access operations.
 #include "util/data/datafile.h"
 
+#include <dirent.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <tinyxml.h>
 
 #include <climits>
@@ -91,9 +93,17 @@ size_t fold_line_ends(char* buffer, size_t length) {
     return out;
 }
 
+// The file on disk that answers requests for `path`.
+const char* disk_path(const char* path) {
+    const DataFileState& s = data_state();
+    if (s.disk_names.empty()) return path;
+    auto it = s.disk_names.find(path);
+    return it == s.disk_names.end() ? path : it->second.c_str();
+}
+
 char* load_from_disk(const char* path, const char* fopen_mode, bool add_terminator,
                      int* size_out) {
-    FILE* fp = fopen(path, fopen_mode);
+    FILE* fp = fopen(disk_path(path), fopen_mode);
     if (!fp) return nullptr;
     long size = stream_size(fp);
     size_t terminator = add_terminator ? 1 : 0;
@@ -158,7 +168,7 @@ FILE* open_file(const char* path) {
         accessed();
         return fp;
     }
-    FILE* fp = fopen(path, "rb");
+    FILE* fp = fopen(disk_path(path), "rb");
     if (data_mode == DATA_WRITE) {
         FATAL_IF_NULL(fp);
         if (find_entry(path)) {
@@ -201,6 +211,28 @@ char* get_data(const char* name, int* size_out) {
     return tmpbuffer;
 }
 
+void data_match_file_case(const char* path) {
+    if (data_mode == DATA_READ) return;
+    struct stat st;
+    if (stat(path, &st) == 0) return;
+    const std::string full = path;
+    const size_t slash = full.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : full.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? full : full.substr(slash + 1);
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return;
+    std::vector<std::string> matches;
+    while (const dirent* e = readdir(dir))
+        if (strcasecmp(e->d_name, name.c_str()) == 0) matches.push_back(e->d_name);
+    closedir(dir);
+    if (matches.size() > 1)
+        FATAL("%s matches %zu files in %s that differ only in case (%s, %s, ...)", path,
+              matches.size(), folder.c_str(), matches[0].c_str(), matches[1].c_str());
+    if (matches.empty()) return;
+    const std::string on_disk = slash == std::string::npos ? matches[0] : folder + matches[0];
+    data_state().disk_names[full] = on_disk;
+}
+
 bool load_xml_document(TiXmlDocument* doc, const char* path) {
     size_t length = strlen(path);
     bool collada = length >= 4 && strcasecmp(path + length - 4, ".dae") == 0;
@@ -238,4 +270,5 @@ void data_clear_entries() {
     s.entries.clear();
     s.first_index.clear();
     s.used_count = 0;
+    s.disk_names.clear();
 }

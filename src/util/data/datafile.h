@@ -14,6 +14,7 @@
 // handed out is a fresh heap copy that the caller releases with free().
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -54,12 +55,25 @@ char* get_data(const char* name, int* size_out);
 // "Failed to open file" error and false is returned.
 bool load_xml_document(TiXmlDocument* doc, const char* path);
 
+// Loose and write mode, for file names that a modelling package wrote and a
+// loader lower-cased (the images a COLLADA file names): when `path` does not
+// exist but exactly one file in its folder has the same name in another
+// case, later requests for `path` read that file. The entry of write mode
+// keeps the name `path`, so the data file does not depend on the case on
+// disk. Several such files are a fatal error; none leaves `path` as it is.
+// Read mode: nothing to do.
+void data_match_file_case(const char* path);
+
 // Reads and indexes "data.ztl" from the working folder (read mode only).
 void read_datafile();
 // Packs the collected entries into "data.ztl" (write mode only).
 void write_datafile();
 // The same on any path, regardless of the mode (for pluvos-tool).
 void read_datafile_from(const char* path);
+// Indexes a whole data file held in memory; `path` names it in messages.
+void read_datafile_bytes(const uint8_t* file, size_t size, const char* path);
+// Appends the entries of a decompressed payload (its run of chunks).
+void read_datafile_payload(const uint8_t* payload, size_t size);
 void write_datafile_to(const char* path);
 
 // Deletes the temporary files made by open_file and write_datafile.

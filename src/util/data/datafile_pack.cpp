@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/clock.h"
 #include "platform/temp_files.h"
@@ -54,9 +55,11 @@ bool write_i32(FILE* fp, int32_t value) {
     return fwrite(bytes, 1, 4, fp) == 4;
 }
 
+}  // namespace
+
 // Splits the decompressed payload into entries. Every chunk must lie wholly
 // inside the payload.
-void read_chunks(const uint8_t* payload, size_t length) {
+void read_datafile_payload(const uint8_t* payload, size_t length) {
     size_t offset = 0;
     int chunks = 0;
     double data_bytes = 0;
@@ -92,8 +95,6 @@ void read_chunks(const uint8_t* payload, size_t length) {
     }
 }
 
-}  // namespace
-
 void read_datafile() {
     if (data_mode == DATA_READ) read_datafile_from(DATAFILE_NAME);
 }
@@ -110,32 +111,34 @@ void read_datafile_from(const char* path) {
     if (file_size <= 0) FATAL("Negative or zero file length: %i", int(file_size));
     if (file_size > long(INT_MAX)) FATAL("Data file %s too large: %li bytes", path, file_size);
     rewind(fp);
+    std::vector<uint8_t> file(static_cast<size_t>(file_size));
+    size_t got = fread(file.data(), 1, file.size(), fp);
+    fclose(fp);
+    if (got != file.size()) FATAL("Failed to read %i bytes from %s.", int(file.size()), path);
+    read_datafile_bytes(file.data(), file.size(), path);
+}
 
+void read_datafile_bytes(const uint8_t* file, size_t file_size, const char* path) {
+    // A file cut short in its prefix fails where a stream read would.
     char header[HEADER_SIZE + 1] = {};
-    if (fread(header, 1, HEADER_SIZE, fp) != HEADER_SIZE) FATAL("Failed to read header!");
+    if (file_size < HEADER_SIZE) FATAL("Failed to read header!");
+    memcpy(header, file, HEADER_SIZE);
     if (strcmp(header, HEADER_TEXT) != 0) FATAL("Unrecognized datafile header: %s", header);
-    int major = fgetc(fp);
-    if (major == EOF) FATAL("Failed to read major version!");
-    int minor = fgetc(fp);
-    if (minor == EOF) FATAL("Failed to read minor version!");
+    if (file_size < HEADER_SIZE + 1) FATAL("Failed to read major version!");
+    int major = file[HEADER_SIZE];
+    if (file_size < HEADER_SIZE + 2) FATAL("Failed to read minor version!");
+    int minor = file[HEADER_SIZE + 1];
     if (major != VERSION_MAJOR || minor != VERSION_MINOR)
         FATAL("Expected datafile format %i.%i, got %i.%i\n", VERSION_MAJOR, VERSION_MINOR, major,
               minor);
+    if (file_size > size_t(INT_MAX)) FATAL("Data file %s too large: %zu bytes", path, file_size);
 
-    size_t block_size = size_t(file_size) - FILE_PREFIX_SIZE;
-    uint8_t* block = static_cast<uint8_t*>(malloc(block_size > 0 ? block_size : 1));
-    FATAL_IF_NULL(block);
-    if (fread(block, 1, block_size, fp) != block_size)
-        FATAL("Failed to read %i bytes from %s.", int(block_size), path);
-    fclose(fp);
-
+    const uint8_t* block = file + FILE_PREFIX_SIZE;
+    size_t block_size = file_size - FILE_PREFIX_SIZE;
     size_t payload_size = huffman_payload_size(block, block_size);
-    uint8_t* payload = static_cast<uint8_t*>(malloc(payload_size > 0 ? payload_size : 1));
-    FATAL_IF_NULL(payload);
-    huffman_decompress(block, block_size, payload);
-    if (payload_size >= 1) read_chunks(payload, payload_size);
-    free(block);
-    free(payload);
+    std::vector<uint8_t> payload(payload_size > 0 ? payload_size : 1);
+    huffman_decompress(block, block_size, payload.data());
+    if (payload_size >= 1) read_datafile_payload(payload.data(), payload_size);
 }
 
 void write_datafile_to(const char* path) {

@@ -12,6 +12,9 @@ struct DataFileState {
     std::vector<DataEntry> entries;                        // insertion order
     std::unordered_map<std::string, size_t> first_index;  // name -> first entry
     int used_count = 0;                                    // entries with `used`
+    // Loose and write mode: requested name -> the file on disk that
+    // differs from it only in case (data_match_file_case).
+    std::unordered_map<std::string, std::string> disk_names;
     void (*access_hook)() = nullptr;
 };
 

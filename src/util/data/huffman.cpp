@@ -236,6 +236,9 @@ void huffman_stream_ended(size_t decoded, size_t payload_size) {
 void huffman_decompress_tree(const uint8_t* block_bytes, size_t block_size, uint8_t* out) {
     HuffmanBlock block;
     huffman_open_block(block_bytes, block_size, &block);
+    // An empty payload has no table or tree to check against (the header
+    // alone was read), exactly as in the table decoder.
+    if (block.payload_size == 0) return;
     const uint16_t* left = block.tree.left;
     const uint16_t* right = block.tree.right;
     const uint8_t* stream = block.stream;

@@ -87,6 +87,12 @@ struct TrackParser {
                 uint32_t us = static_cast<uint32_t>(take(cursor)) << 16;
                 us |= static_cast<uint32_t>(take(cursor)) << 8;
                 us |= take(cursor);
+                // 0 microseconds per quarter note would make the beat clock
+                // infinite.
+                if (us == 0)
+                    FATAL("MIDI tempo event in track %i sets %u microseconds per quarter note: "
+                          "the tempo must be above 0",
+                          cursor->track, us);
                 midi->bpm = static_cast<float>(
                     round_2_decimals(static_cast<float>(60000000.0 / us)));
                 return;
@@ -94,8 +100,14 @@ struct TrackParser {
             case 0x58:
                 expect_length(length, 0x04);
                 midi->time_signature_numerator = take(cursor);
-                midi->time_signature_denominator =
-                    static_cast<uint8_t>(static_cast<unsigned>(std::pow(2.0, take(cursor))));
+                // 2 to the power of the byte, truncated to a byte: powers
+                // of 8 and above leave 0 (computed in integers, since a
+                // floating-point 2^255 has no integer value to truncate).
+                {
+                    unsigned char power = take(cursor);
+                    midi->time_signature_denominator =
+                        power < 8 ? static_cast<uint8_t>(1u << power) : 0;
+                }
                 midi->clocks_per_click = take(cursor);
                 midi->thirty_seconds_per_quarter = take(cursor);
                 return;
@@ -240,6 +252,11 @@ void MidiData::parse(const unsigned char* file, int size) {
     if (length < 14) FATAL("MIDI file is truncated: the header runs past the end of the file");
     int track_count = file[10] << 8 | file[11];
     uint16_t ticks_per_quarter = static_cast<uint16_t>(file[12] << 8 | file[13]);
+    // Event times are ticks divided by the division: 0 would make them
+    // infinite or NaN.
+    if (track_count > 0 && ticks_per_quarter == 0)
+        FATAL("MIDI header sets a division of %u ticks per quarter note: it must be above 0",
+              unsigned(ticks_per_quarter));
     size_t pos = 14;
     for (int t = 1; t <= track_count; t++) {
         if (length - pos < 8)

@@ -65,10 +65,14 @@ namespace {
 
 }  // namespace
 
-// L(t): the level t beats after the note-on while the note is held.
+// L(t): the level t beats after the note-on while the note is held. A time
+// before the note-on counts as the note-on itself (the curves are not
+// defined there and can run to infinity); an attack of 0 is instant, the
+// level is at its peak from the note-on.
 float ADSR::level_after_on(float t) {
+    if (t < 0.0f) t = 0.0f;
     if (t <= attack) {
-        float u = t / attack;
+        float u = attack > 0.0f ? t / attack : 1.0f;
         switch (attack_slope) {
             case SLOPE_LINEAR: return u;
             case SLOPE_EXP: return curve(u);
@@ -91,9 +95,11 @@ float ADSR::level_after_on(float t) {
 float ADSR::evaluate(float now, float last_off, float last_on) {
     if (last_on > last_off) return level_after_on(now - last_on);
     float reached = level_after_on(last_off - last_on);
-    float e = now - last_off;
+    // As in the attack: no time before the note-off, and a release of 0 is
+    // instant (the level is 0 from the note-off on).
+    float e = now > last_off ? now - last_off : 0.0f;
     if (e > release) return 0.0f;
-    float v = e / release;
+    float v = release > 0.0f ? e / release : 1.0f;
     switch (release_slope) {
         case SLOPE_LINEAR: return reached * (1.0f - v);
         case SLOPE_EXP: return reached * curve(1.0f - v);

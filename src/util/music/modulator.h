@@ -43,6 +43,7 @@ enum LfoWave { LFO_SINE = 0, LFO_SAW = 1 };
 // Low-frequency oscillator, running from each note-on while the note is held.
 class LFO : public Modulator {
 public:
+    // The period must be above 0 (the configuration reader checks it).
     LFO(int wave, int controller, int numerator, int denominator, bool triplet);
     // sine: (sin(2 pi t / period - pi / 2) + 1) / 2, 0 at the note-on;
     // saw: fmod(t, period), ramping from 0 towards `period`.
@@ -55,6 +56,7 @@ enum EnvelopeSlope { SLOPE_LINEAR = 0, SLOPE_EXP = 1, SLOPE_EXP_INV = 2 };
 
 // Attack, decay, sustain, release envelope. The curved slopes use
 // E(x) = (B^x - 1) / (B - 1) with B = curve_base, 0 at x = 0 and 1 at x = 1.
+// Phase lengths are 0 or more; a phase of length 0 is instant.
 class ADSR : public Modulator {
 public:
     ADSR(float attack, int attack_slope, float decay, int decay_slope, float sustain,

@@ -8,6 +8,7 @@
 
 #include <tinyxml.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -96,18 +97,39 @@ Modulator* build_lfo(TiXmlElement* lfo_element, const Association& a, const std:
     int denominator = read_denominator(tempo_element->FirstChildElement("denominator"), &triplet);
     TiXmlElement* controller = tempo_element->FirstChildElement("controller");
     int cc = read_int(controller->FirstChildElement("cc"));
-    LFO* lfo = new LFO(wave, cc, numerator, denominator, triplet);
+    std::unique_ptr<LFO> lfo(new LFO(wave, cc, numerator, denominator, triplet));
+    // The LFO divides by its period: 0 or below has no meaning and would
+    // make its value infinite or NaN.
+    if (!(lfo->period > 0.0f) || !std::isfinite(lfo->period))
+        FATAL("Music description: the LFO tempo %i / %i%s of the association \"%s\" for track "
+              "\"%s\" gives a period of %g beats; it must be above 0",
+              numerator, denominator, triplet ? " (triplet)" : "", a.element->Value(),
+              a.track_name, lfo->period);
     FATAL_IF_NULL(tempo_element->FirstChildElement( "controller" )->FirstChildElement( "template" ));
     const char* file = a.attribute(controller->FirstChildElement("template"), "file");
-    load_controller_template((base + file).c_str(), lfo);
-    return lfo;
+    load_controller_template((base + file).c_str(), lfo.get());
+    return lfo.release();
+}
+
+// A real number of the envelope that must be finite and not negative.
+float checked_envelope_value(TiXmlElement* element, const Association& a, const char* unit) {
+    float value = read_float(element);
+    if (!std::isfinite(value) || value < 0.0f)
+        FATAL("Music description: the envelope's %s of the association \"%s\" for track \"%s\" "
+              "is %g %s; it must be a finite value of 0 or more",
+              element->Value(), a.element->Value(), a.track_name, value, unit);
+    return value;
 }
 
 // One envelope phase in seconds: its value in beats and its slope.
 void read_phase(TiXmlElement* element, const Association& a, float bpm, float* beats, int* slope) {
     const char* unit = a.attribute(element, "unit");
     if (strcmp(unit, "s") != 0) FATAL("Unrecognized unit type: %s", unit);
-    *beats = read_float(element) * 0.016666668f * bpm;
+    *beats = checked_envelope_value(element, a, "s") * 0.016666668f * bpm;
+    if (!std::isfinite(*beats))
+        FATAL("Music description: the envelope's %s of the association \"%s\" for track \"%s\" "
+              "is %g beats at %g bpm; it must be finite",
+              element->Value(), a.element->Value(), a.track_name, *beats, bpm);
     const char* slope_text = a.attribute(element, "slope");
     if (!strcmp(slope_text, "linear"))
         *slope = SLOPE_LINEAR;
@@ -131,7 +153,7 @@ Modulator* build_envelope(TiXmlElement* env_element, const Association& a, float
     TiXmlElement* sustain_element = env_element->FirstChildElement("sustain");
     const char* unit = a.attribute(sustain_element, "unit");
     if (strcmp(unit, "percent") != 0) FATAL("Unrecognized unit type: %s", unit);
-    float sustain = read_float(sustain_element) * 0.01f;
+    float sustain = checked_envelope_value(sustain_element, a, "percent") * 0.01f;
     read_phase(env_element->FirstChildElement("release"), a, bpm, &release, &release_slope);
     return new ADSR(attack, attack_slope, decay, decay_slope, sustain, release, release_slope);
 }
@@ -184,7 +206,12 @@ void load_modulator_associations(TiXmlElement* root, const char* base, Music* mu
             FATAL("Music description: the association element \"%s\" sets an intensity for track "
                   "\"%s\", which has no modulator yet",
                   element->Value(), track->name.c_str());
-        track->modulators.back()->intensity = read_float(intensity);
+        float value = read_float(intensity);
+        if (!std::isfinite(value))
+            FATAL("Music description: the intensity of the association element \"%s\" for track "
+                  "\"%s\" is %g; it must be finite",
+                  element->Value(), track->name.c_str(), value);
+        track->modulators.back()->intensity = value;
     }
 }
 
@@ -209,7 +236,12 @@ void load_controller_template(const char* path, Modulator* lfo) {
         int numerator = read_int(value->FirstChildElement("numerator"));
         bool triplet = false;
         int denominator = read_denominator(value->FirstChildElement("denominator"), &triplet);
-        lfo->add_range(static_cast<uint8_t>(min), static_cast<uint8_t>(max),
-                       modulator_period(numerator, denominator, triplet));
+        float period = modulator_period(numerator, denominator, triplet);
+        // A range's period replaces the LFO's: the same rule holds.
+        if (!(period > 0.0f) || !std::isfinite(period))
+            FATAL("Controller template %s: the range for controller values %i to %i has the "
+                  "tempo %i / %i%s, a period of %g beats; it must be above 0",
+                  path, min, max, numerator, denominator, triplet ? " (triplet)" : "", period);
+        lfo->add_range(static_cast<uint8_t>(min), static_cast<uint8_t>(max), period);
     }
 }

@@ -44,6 +44,11 @@ Music::Music(const char* path) {
         FATAL("Music format %s not supported", extension);
 }
 
+Music::Music(MidiData* parsed) : midi(parsed) {
+    FATAL_IF_NULL(midi);
+    bpm = midi->bpm;
+}
+
 Music::~Music() {
     delete midi;
     audio_stream_destroy(stream);

@@ -18,6 +18,9 @@ struct Music {
     // Loads `path`: a ".xml" description, or a bare ".mp3" / ".ogg" stream
     // (the last four characters, any case, decide).
     explicit Music(const char* path);
+    // A clock at the tempo of `midi` (taken over) with no stream: for tools
+    // and harnesses that read modulator associations without any sound.
+    explicit Music(MidiData* midi);
     // The demo's Music lives until the process ends; tools and tests free
     // theirs, with the MIDI data and the stream.
     ~Music();

@@ -14,7 +14,12 @@ void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaSc
     // read mode the internal form is used instead and this loader does not run.
     TiXmlDocument doc;
     if (!load_xml_document(&doc, path)) FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
+    load_collada_document(doc, path, std::move(master_node), out);
+}
 
+void load_collada_document(const TiXmlDocument& doc, const char* path,
+                           std::unique_ptr<Node> master_node, ColladaScene& out) {
+    FATAL_IF_NULL(path);
     const std::string path_text = path;
     const size_t slash = path_text.rfind('/');
     out.scene_directory = slash == std::string::npos ? std::string() : path_text.substr(0, slash + 1);

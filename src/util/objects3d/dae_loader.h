@@ -21,6 +21,8 @@
 
 #include "util/objects3d/objects3d.h"
 
+class TiXmlDocument;
+
 // A texture named by an effect's colour slot: the file to load, and for the
 // diffuse slot the effect whose materials receive it.
 struct ColladaTexture {
@@ -47,6 +49,11 @@ struct ColladaScene {
 // into `out`, which must be empty. `master_node` becomes entry 0 of the
 // nodes. Every failure is fatal.
 void load_collada(const char* path, std::unique_ptr<Node> master_node, ColladaScene& out);
+
+// The same for a document already parsed (from bytes held in memory); `path`
+// gives the scene directory and names the document in messages.
+void load_collada_document(const TiXmlDocument& doc, const char* path,
+                           std::unique_ptr<Node> master_node, ColladaScene& out);
 
 // Moves the eight record lists into `scene` (replacing its lists) and makes
 // entry 0 of the nodes its master node.

@@ -64,7 +64,9 @@ std::string read_color_or_texture(DaeLoader& loader, const TiXmlElement* profile
         FATAL("  Couldn't find either color or texture for this material, child is %s\n",
               child ? child->Value() : "");
     const DaeImage& image = resolve_texture(loader, profile, dae_lower(dae_attribute(child, "texture")));
-    // Only the file name counts: textures sit beside the scene file.
+    // Only the file name counts: textures sit beside the scene file. The
+    // name was decoded before it was cut, so no escape can put a folder
+    // separator into it.
     const size_t cut = image.file.find_last_of("/\\");
     const std::string path =
         loader.scene->scene_directory + (cut == std::string::npos ? image.file : image.file.substr(cut + 1));
@@ -145,7 +147,7 @@ void dae_read_materials(DaeLoader& loader, const TiXmlElement* images,
         const TiXmlElement* init_from = el->FirstChildElement("init_from");
         if (!init_from)
             FATAL("Image %s in %s has no init_from", dae_attribute(el, "id"), loader.path);
-        loader.images.push_back(DaeImage{dae_lower(dae_attribute(el, "id")), dae_lower(dae_text(init_from))});
+        loader.images.push_back(DaeImage{dae_lower(dae_attribute(el, "id")), dae_lower(dae_decode_uri(dae_text(init_from)).c_str())});
     }
 
     // The default material, entry 0, for primitives that name none.

@@ -55,6 +55,34 @@ std::string dae_lower(const char* text) {
     return out;
 }
 
+namespace {
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::string dae_decode_uri(const char* text) {
+    std::string out;
+    if (!text) return out;
+    for (size_t i = 0; text[i]; i++) {
+        if (text[i] == '%' && text[i + 1] && text[i + 2]) {
+            const int high = hex_digit(text[i + 1]), low = hex_digit(text[i + 2]);
+            if (high >= 0 && low >= 0 && (high | low) != 0) {
+                out += (char)(high * 16 + low);
+                i += 2;
+                continue;
+            }
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 std::string dae_reference_keep_case(const char* text) {
     if (!text || !*text) return std::string();
     return std::string(text + 1);

@@ -30,6 +30,11 @@ class TiXmlElement;
 
 // The text in lower case; null gives "".
 std::string dae_lower(const char* text);
+// An image reference, which COLLADA writes as a URI: every %XX escape (two
+// hexadecimal digits) becomes its byte, so "Wood%20Planks.png" names the
+// file "Wood Planks.png". An escape of the zero byte and a "%" not followed
+// by two hexadecimal digits are kept as written. Null gives "".
+std::string dae_decode_uri(const char* text);
 // The reference without its first character, in lower case ("" stays "").
 std::string dae_reference(const char* text);
 // The reference without its first character, case kept.

@@ -300,11 +300,11 @@ void read_internal(Objects3D& scene, const char* path) {
     int size = 0;
     char* main_buffer = get_data(path, &size);
     FATAL_IF_NULL(main_buffer);
+    int counts[8];
+    if (size >= 32) memcpy(counts, main_buffer, sizeof(counts));
+    free(main_buffer);
     if (size < 32)
         FATAL("Header %s in the data file has %i bytes, 32 expected", path, size);
-    int counts[8];
-    memcpy(counts, main_buffer, sizeof(counts));
-    free(main_buffer);
 
     read_kind(scene, path, counts[0], read_camera);
     read_kind(scene, path, counts[1], read_light);

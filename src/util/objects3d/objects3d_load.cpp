@@ -55,6 +55,9 @@ bool Objects3D::load(const char* path) {
         // Every texture an effect names is loaded (so a missing one is fatal
         // in every slot); only a diffuse one goes to the effect's materials.
         for (const ColladaTexture& named : scene.textures) {
+            // Modelling packages keep the case of a texture's name, which
+            // the loader lower-cased.
+            data_match_file_case(named.path.c_str());
             Texture* texture = load_scene_texture(named.path);
             if (!named.diffuse) continue;
             for (const std::unique_ptr<Material>& material : scene.materials)

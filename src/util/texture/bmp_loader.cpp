@@ -45,6 +45,15 @@ bool bmp_read(FILE* fp, Image* image) {
                                   : (4 - row_bytes % 4) % 4;
 
     if (fseek(fp, long(data_offset), SEEK_SET) != 0) return false;
+    // Every row the header promises must be in the file before memory is
+    // taken for the image: rows lie row_bytes + row_skip apart. A file that
+    // is too short fails silently, as it would at its first missing row.
+    const int64_t row_stride = row_bytes + row_skip;
+    const long remaining = image_stream_remaining(fp);
+    if (row_stride <= 0 && height > 1) return false;
+    if (remaining >= 0 && (remaining < row_bytes ||
+                           (height > 1 && (remaining - row_bytes) / row_stride < height - 1)))
+        return false;
     image->pixels = static_cast<unsigned char*>(malloc(size_t(width) * size_t(height) * 4));
     unsigned char* row = static_cast<unsigned char*>(malloc(size_t(row_bytes)));
     if (!image->pixels || !row) {

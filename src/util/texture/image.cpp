@@ -19,3 +19,11 @@ void image_invalid_information(const char* file, int line) {
     snprintf(caption, sizeof(caption), "ERROR at %s:%i", file, line);
     image_message(caption, "Invalid texture information");
 }
+
+long image_stream_remaining(FILE* fp) {
+    long here = ftell(fp);
+    if (here < 0 || fseek(fp, 0, SEEK_END) != 0) return -1;
+    long end = ftell(fp);
+    if (fseek(fp, here, SEEK_SET) != 0 || end < here) return -1;
+    return end - here;
+}

@@ -29,6 +29,12 @@ void image_message(const char* caption, const char* text);
 void image_invalid_information(const char* file, int line);
 #define IMAGE_INVALID_INFORMATION() image_invalid_information(__FILE__, __LINE__)
 
+// Bytes left in the stream from its current position (the position is kept),
+// or -1 when the stream cannot tell. Loaders compare it with what a header
+// promises before they take memory for the pixels, so a few header bytes
+// cannot ask for gigabytes.
+long image_stream_remaining(FILE* fp);
+
 // Chooses the loader by the path's ending and loads the file through the
 // data access layer (open_file). Endings, compared case-insensitively:
 // ".tga", ".png", ".jpg", ".jpeg", ".bmp". Any other ending shows the

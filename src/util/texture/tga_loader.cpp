@@ -33,10 +33,13 @@ bool read_uncompressed(FILE* fp, Image* image, size_t pixel_count, int bytes_per
 
 // Packets until every pixel is done. A header byte with the top bit set is a
 // run of (header - 127) copies of the one pixel that follows; otherwise
-// header + 1 raw pixels follow.
+// header + 1 raw pixels follow. Without image->pixels the packets are only
+// read (a file known to be too short, which fails with the message of the
+// packet where it ends).
 bool read_rle(FILE* fp, Image* image, size_t pixel_count, int bytes_per_pixel) {
     size_t done = 0;
     unsigned char pixel[4];
+    unsigned char scratch[128 * 4];
     while (done < pixel_count) {
         int header = fgetc(fp);
         if (header == EOF) {
@@ -49,22 +52,23 @@ bool read_rle(FILE* fp, Image* image, size_t pixel_count, int bytes_per_pixel) {
             image_message("ERROR", "Too many pixels read");
             return false;
         }
-        unsigned char* out = image->pixels + done * bytes_per_pixel;
+        unsigned char* out = image->pixels ? image->pixels + done * bytes_per_pixel : nullptr;
         if (run) {
             if (fread(pixel, 1, bytes_per_pixel, fp) != size_t(bytes_per_pixel)) {
                 image_message("ERROR", "Could not read from file");
                 return false;
             }
-            for (size_t i = 0; i < count; i++) memcpy(out + i * bytes_per_pixel, pixel, bytes_per_pixel);
+            for (size_t i = 0; out && i < count; i++) memcpy(out + i * bytes_per_pixel, pixel, bytes_per_pixel);
         } else {
             size_t size = count * bytes_per_pixel;
-            if (fread(out, 1, size, fp) != size) {
+            if (fread(out ? out : scratch, 1, size, fp) != size) {
                 image_message("ERROR", "Could not read image data");
                 return false;
             }
         }
         done += count;
     }
+    if (!image->pixels) return false;
     swap_red_blue(image->pixels, pixel_count, bytes_per_pixel);
     return true;
 }
@@ -105,6 +109,18 @@ bool tga_read(FILE* fp, Image* image) {
 
     int bytes_per_pixel = bits_per_pixel / 8;
     size_t pixel_count = size_t(width) * height;
+    // The pixels the header promises must fit in what the file holds: all of
+    // them when uncompressed, one pixel and a header byte per run of at most
+    // 128 when run-length encoded. A shorter file fails as its first missing
+    // packets would, before any memory is taken for the pixels.
+    long remaining = image_stream_remaining(fp);
+    size_t least = rle ? (pixel_count + 127) / 128 * size_t(1 + bytes_per_pixel)
+                       : pixel_count * bytes_per_pixel;
+    if (remaining >= 0 && size_t(remaining) < least) {
+        if (rle) return read_rle(fp, image, pixel_count, bytes_per_pixel);
+        image_message("ERROR", "Could not read image data");
+        return false;
+    }
     image->pixels = static_cast<unsigned char*>(malloc(pixel_count * bytes_per_pixel));
     if (!image->pixels) {
         image_message("ERROR", "Could not allocate memory for image");

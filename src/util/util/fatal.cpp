@@ -7,6 +7,15 @@
 
 #include "platform/message_box.h"
 
+namespace {
+
+// Process-wide, set once by a harness before any input is read.
+FatalHook fatal_hook = nullptr;
+
+}  // namespace
+
+void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
+
 void fatal_format(const char* file, int line, const char* message, char* caption,
                   size_t caption_size, char* text, size_t text_size) {
     snprintf(caption, caption_size, "Error in file %s:%i", file, line);
@@ -24,6 +33,7 @@ void fatal_report(const char* file, int line, const char* format, ...) {
     va_end(args);
 
     fatal_format(file, line, message, caption, sizeof(caption), text, sizeof(text));
+    if (fatal_hook) fatal_hook(caption, message);
     platform_message_box(caption, text, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
     // exit() runs the platform's exit handlers, which remove temporary files.
     exit(1);
@@ -32,6 +42,7 @@ void fatal_report(const char* file, int line, const char* format, ...) {
 void fatal_placeholder(const char* file, int line) {
     char caption[FATAL_CAPTION_SIZE];
     snprintf(caption, sizeof(caption), "Error in file %s:%i", file, line);
+    if (fatal_hook) fatal_hook("Error", caption);
     platform_message_box("Error", caption, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
     exit(1);
 }

@@ -28,6 +28,14 @@ void fatal_format(const char* file, int line, const char* message, char* caption
 // box text is the filled caption "Error in file %s:%i", the caption "Error".
 [[noreturn]] void fatal_placeholder(const char* file, int line);
 
+// A hook that every fatal report (and placeholder report) calls with its
+// caption and message before anything is shown. A hook that returns lets the
+// report go on and end the process; one that throws unwinds the caller
+// instead, which is how the fuzzing harnesses make a rejected input end that
+// input and not the whole run. Null, the default, for no hook.
+using FatalHook = void (*)(const char* caption, const char* message);
+void set_fatal_hook(FatalHook hook);
+
 #define FATAL(...) fatal_report(__FILE__, __LINE__, __VA_ARGS__)
 
 // "NAME is NULL" when a pointer (an allocation or a look-up) is null.
