@@ -44,13 +44,19 @@ bool open_production() {
     if (chdir(PLUVOS_DEMO_DIR) != 0) return false;
     setenv("SDL_VIDEODRIVER", "x11", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "bench_frame_budget: %s\n", SDL_GetError());
+        return false;
+    }
     SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    if (!SDL_SetVideoMode(640, 360, 0, SDL_OPENGL | SDL_RESIZABLE)) return false;
+    if (!SDL_SetVideoMode(640, 360, 0, SDL_OPENGL | SDL_RESIZABLE)) {
+        fprintf(stderr, "bench_frame_budget: %s\n", SDL_GetError());
+        return false;
+    }
     if (glewInit() != GLEW_OK) return false;
     data_mode = DATA_READ;
     read_datafile();
