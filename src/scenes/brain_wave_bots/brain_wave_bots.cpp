@@ -53,10 +53,7 @@ void BrainWaveBots::init() {
         light->shadow_far = e * 2;
         mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
     }
-    for (const std::unique_ptr<Light>& light : model.lights) {
-        light->casts_shadows = cast_shadows;
-        if (cast_shadows) light->create_shadow_map();
-    }
+    set_model_shadows(model, cast_shadows);
 
     scope.reset(new Effects::Oscilloscope(music));
     scope->add_trace(4096, Vector4{0, 1, 1, 1}, 0.16f);

@@ -82,10 +82,7 @@ void CityRise::init() {
         rise_beats.push_back(city_rise_beat(i));
     }
 
-    for (const std::unique_ptr<Light>& light : model.lights) {
-        light->casts_shadows = cast_shadows;
-        if (cast_shadows) light->create_shadow_map();
-    }
+    set_model_shadows(model, cast_shadows);
 
     fade_in = make_fade_in(20, 2);
     fade_out_pause = make_fade_out(68, 1);

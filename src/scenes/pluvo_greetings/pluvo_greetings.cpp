@@ -33,10 +33,7 @@ void PluvoGreetings::init() {
 
     append_overview_cameras(model, center, extent);
     has_default_light = add_greetings_light(model);
-    for (const std::unique_ptr<Light>& light : model.lights) {
-        light->casts_shadows = cast_shadows;
-        if (cast_shadows) light->create_shadow_map();
-    }
+    set_model_shadows(model, cast_shadows);
 
     fade_in = make_fade_in(start_beat, GREETINGS_FADE_IN_BEATS);
     fade_out = make_fade_out(end_beat, GREETINGS_FADE_OUT_BEATS);

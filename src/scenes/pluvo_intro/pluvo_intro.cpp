@@ -49,10 +49,7 @@ void PluvoIntro::init() {
         light->shadow_far = (extent * 0.3f) * 2.0f;
         mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
     }
-    for (const std::unique_ptr<Light>& light : model.lights) {
-        light->casts_shadows = cast_shadows;
-        if (light->casts_shadows) light->create_shadow_map();
-    }
+    set_model_shadows(model, cast_shadows);
     fade_in = make_fade_in(start_beat, 2.0f);
     fade_out = make_fade_out(end_beat, 1.0f);
 

@@ -90,10 +90,7 @@ void PluvoPresent::init() {
             mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
         }
         model.cur_cam = model.cameras.empty() ? -1 : 0;
-        for (const std::unique_ptr<Light>& light : model.lights) {
-            light->casts_shadows = cast_shadows;
-            if (light->casts_shadows) light->create_shadow_map();
-        }
+        set_model_shadows(model, cast_shadows);
     }
 
     models[1].cameras[0]->yfov = 51;

@@ -89,3 +89,10 @@ void sample_base_level(const Texture& texture) {
         glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 1.0f);
     glBindTexture(GL_TEXTURE_2D, 0);
 }
+
+void set_model_shadows(Objects3D& model, bool cast_shadows) {
+    for (const std::unique_ptr<Light>& light : model.lights) {
+        light->casts_shadows = cast_shadows;
+        if (cast_shadows) light->create_shadow_map();
+    }
+}

@@ -42,6 +42,10 @@ Light* add_default_light(Objects3D& model, const Vector4& position);
 // centre of its bounds, so every model gets light and shadows on the floor.
 Vector4 inspection_light_position(Objects3D& model);
 
+// Every light of the model casts shadows or not; those that do get their
+// cube shadow map now. Needs a GL context when `cast_shadows` is on.
+void set_model_shadows(Objects3D& model, bool cast_shadows);
+
 // The per-frame camera routine of the model scenes: pulls `camera_index`
 // back to the model's last camera when it lies past them and makes it the
 // model's cur_cam (-1 when the model has no camera).
