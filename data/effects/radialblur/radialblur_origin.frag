@@ -1,5 +1,5 @@
 #version 120
-// Radial blur, intensity mode: each pixel gathers 24 samples of the picture
+// Radial blur, intensity mode: each pixel gathers 16 samples of the picture
 // on unit 0 along the line from the pixel towards the blur centre, down to
 // the fraction `factor` of the pixel's distance, so bright parts stream out
 // from the centre. Samples near the pixel weigh more. The result is scaled
@@ -12,7 +12,7 @@
 uniform sampler2D texture;
 uniform vec4 RadialBlurParams;
 
-const int SAMPLES = 24;
+const int SAMPLES = 16;
 
 void main()
 {

@@ -130,7 +130,6 @@ void BrainWaveBots::render() {
     draw_solid_pass();
     glPopAttrib();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    solid_target->update_mipmaps();
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     wave_blur->texture = solid_target->color_textures.empty() ? nullptr : &solid_target->color_textures[0];

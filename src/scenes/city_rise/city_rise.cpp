@@ -183,7 +183,6 @@ void CityRise::draw_glow(float beat) {
     model.draw(false);
     glPopAttrib();
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    render_target->update_mipmaps();
 
     const float alpha = city_glow_alpha(beat);
     glow_blur->texture = render_target->color_textures.empty() ? nullptr : &render_target->color_textures[0];

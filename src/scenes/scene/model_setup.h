@@ -59,6 +59,7 @@ std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats
 // A window-sized render target that a radial blur draws back over the
 // window texel for texel: sampling its base level with bilinear filtering
 // gives the picture of its trilinear, anisotropic lookups (at level 0) at a
-// fraction of their cost under a software renderer. Call after the target's
-// update_mipmaps, before the blur draws; needs a GL context.
+// fraction of their cost under a software renderer. Its mipmaps are then
+// never read, so the scenes do not rebuild them after drawing into it. Call
+// before the blur draws; needs a GL context.
 void sample_base_level(const Texture& texture);
