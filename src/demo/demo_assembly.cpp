@@ -14,6 +14,7 @@
 #include "util/fbo/fbo.h"
 #include "util/music/music.h"
 #include "util/util/font.h"
+#include "util/util/process_lifetime.h"
 
 void Demo::create_shared_resources() {
     font = create_font();
@@ -23,6 +24,13 @@ void Demo::create_shared_resources() {
     render_target = new Fbo(512, 512);
     ascii_engine = new AsciiEngine();
     music = new Music();
+    // They are never torn down (the font reads its bytes while it exists);
+    // listed, they stay reachable after the Demo that made them is gone.
+    keep_until_exit(font);
+    keep_until_exit(shaders);
+    keep_until_exit(render_target);
+    keep_until_exit(ascii_engine);
+    keep_until_exit(music);
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "main/command_line.h"
 #include "main/extensions.h"
 #include "util/setup/setup_dialog.h"
+#include "platform/leak_check.h"
 #include "platform/message_box.h"
 #include "platform/setup_dialog_gtk.h"
 #include "util/data/datafile.h"
@@ -179,6 +180,7 @@ int main(int argc, char** argv) {
 
     delete demo;
     remove_temp_files();
+    check_leaks_before_shutdown();
     SDL_Quit();
     return 0;
 }
