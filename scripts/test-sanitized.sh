@@ -25,6 +25,9 @@ export GTEST_COLOR=no
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:halt_on_error=1:detect_stack_use_after_return=0:max_allocation_size_mb=2048"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS="halt_on_error=1:abort_on_error=1:print_stacktrace=1"
+# GTK's accessibility bridge keeps a bus connection and a few strings for
+# the life of the process; the setup dialog runs without it here.
+export NO_AT_BRIDGE=1
 
 run_headless() {
   if [ -z "${DISPLAY:-}" ]; then "$root/scripts/headless.sh" "$@"; else "$@"; fi

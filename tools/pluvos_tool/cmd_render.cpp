@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "demo/offline.h"
+#include "platform/leak_check.h"
 #include "scenes/scene/model_setup.h"
 #include "scenes/scene/scene.h"
 #include "scenes/scene/shader_registry.h"
@@ -259,6 +260,7 @@ int tool_render(int argc, char** argv) {
     const std::string demo_dir = find_demo_dir(request.demo_dir);
     open_window(request.width, request.height);
     render_picture(request, demo_dir);
+    check_leaks_before_shutdown();
     SDL_Quit();
     return 0;
 }
