@@ -141,21 +141,11 @@ bool trace_cyan(int r, int g, int b) { return g > 170 && b > 170 && r < 60; }
 bool trace_orange(int r, int g, int b) { return r > 190 && g > 80 && g < 170 && b < 80; }
 bool trace_yellow(int r, int g, int b) { return r > 190 && g > 190 && b < 90; }
 
-class BrainWaveBotsPictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shots = new std::map<std::string, Shot>(take_shots("bots", {"206", "228", "228.5", "230"}, &log));
-    }
-    static void TearDownTestSuite() {
-        delete shots;
-        shots = nullptr;
-    }
-    static const Shot& shot(const std::string& beat) { return (*shots)[beat]; }
-    static std::map<std::string, Shot>* shots;
-    static std::string log;
+struct BrainWaveBotsPicturesRun {
+    static const char* name() { return "bots"; }
+    static std::vector<std::string> beats() { return {"206", "228", "228.5", "230"}; }
 };
-std::map<std::string, Shot>* BrainWaveBotsPictures::shots = nullptr;
-std::string BrainWaveBotsPictures::log;
+using BrainWaveBotsPictures = SharedShots<BrainWaveBotsPicturesRun>;
 
 }  // namespace
 

@@ -125,22 +125,11 @@ bool sign_pink(int r, int g, int b) { return r > 190 && b > 110 && g < 120; }
 // The logo's glow: blue clearly above red.
 bool glow_blue(int r, int /*g*/, int b) { return b > 120 && b > r + 60; }
 
-class CityRisePictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shots = new std::map<std::string, Shot>(
-            take_shots("city", {"21", "40", "50", "52", "120", "140"}, &log));
-    }
-    static void TearDownTestSuite() {
-        delete shots;
-        shots = nullptr;
-    }
-    static const Shot& shot(const std::string& beat) { return (*shots)[beat]; }
-    static std::map<std::string, Shot>* shots;
-    static std::string log;
+struct CityRisePicturesRun {
+    static const char* name() { return "city"; }
+    static std::vector<std::string> beats() { return {"21", "40", "50", "52", "120", "140"}; }
 };
-std::map<std::string, Shot>* CityRisePictures::shots = nullptr;
-std::string CityRisePictures::log;
+using CityRisePictures = SharedShots<CityRisePicturesRun>;
 
 }  // namespace
 

@@ -41,23 +41,13 @@ int window_maximum(const Shot& shot) {
     return most;
 }
 
-class ProductionPictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        shots = new std::map<std::string, Shot>(take_shots(
-            "production", {"10", "40", "90", "120", "148.5", "150", "170", "230", "265", "288", "290"},
-            &log));
+struct ProductionPicturesRun {
+    static const char* name() { return "production"; }
+    static std::vector<std::string> beats() {
+        return {"10", "40", "90", "120", "148.5", "150", "170", "230", "265", "288", "290"};
     }
-    static void TearDownTestSuite() {
-        delete shots;
-        shots = nullptr;
-    }
-    static const Shot& shot(const std::string& beat) { return (*shots)[beat]; }
-    static std::map<std::string, Shot>* shots;
-    static std::string log;
 };
-std::map<std::string, Shot>* ProductionPictures::shots = nullptr;
-std::string ProductionPictures::log;
+using ProductionPictures = SharedShots<ProductionPicturesRun>;
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 // what a shot shows.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -40,3 +42,20 @@ double covered_fraction(const Shot& shot);
 int count_pixels(const Shot& shot, bool (*test)(int r, int g, int b));
 // Mean absolute difference of the channels of two shots' pictures, 0..255.
 double picture_difference(const Shot& a, const Shot& b);
+
+// A test suite whose tests share the shots of one demo run. `Run` names the
+// run and its beats: a struct with `static const char* name()` and
+// `static std::vector<std::string> beats()`.
+template <class Run>
+class SharedShots : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { shots = take_shots(Run::name(), Run::beats(), &log); }
+    static void TearDownTestSuite() { shots.clear(); }
+    static const Shot& shot(const std::string& beat) { return shots[beat]; }
+    static std::map<std::string, Shot> shots;
+    static std::string log;  // the demo's standard error when the run failed
+};
+template <class Run>
+std::map<std::string, Shot> SharedShots<Run>::shots;
+template <class Run>
+std::string SharedShots<Run>::log;
