@@ -93,7 +93,7 @@ TEST_P(CaptureSync, FlashFrameMeetsTheDrumHit) {
     if (with_ffmpeg) {
         ASSERT_EQ(process_run({"ffmpeg", "-version"}, "", 30).status, 0) << "ffmpeg is not installed";
     }
-    Demo* demo = make_test_demo(640, 360, {{new FlashScene, HIT_BEAT, HIT_BEAT + 1.0f}});
+    std::unique_ptr<Demo> demo = make_test_demo(640, 360, {{new FlashScene, HIT_BEAT, HIT_BEAT + 1.0f}});
     ASSERT_NE(demo, nullptr);
     std::string dir = fresh_dir(with_ffmpeg ? "ffmpeg" : "png");
 
@@ -104,12 +104,12 @@ TEST_P(CaptureSync, FlashFrameMeetsTheDrumHit) {
     request.from_beat = HIT_BEAT - 0.5f;
     request.to_beat = HIT_BEAT + 0.5f;
     if (with_ffmpeg) {
-        render_capture(demo, request);
+        render_capture(demo.get(), request);
     } else {
         // As on a machine without ffmpeg.
         std::string path = getenv("PATH") ? getenv("PATH") : "";
         setenv("PATH", "/nonexistent", 1);
-        render_capture(demo, request);
+        render_capture(demo.get(), request);
         setenv("PATH", path.c_str(), 1);
     }
 

@@ -17,20 +17,25 @@
 #include "util/music/music.h"
 #include "util/texture/png_loader.h"
 
-Demo* make_test_demo(int width, int height, const std::vector<TimelineEntry>& timeline) {
+std::unique_ptr<Demo> make_test_demo(int width, int height, const std::vector<TimelineEntry>& timeline) {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     if (chdir(PLUVOS_DEMO_DIR) != 0) {
         ADD_FAILURE() << "no demo folder " << PLUVOS_DEMO_DIR;
         return nullptr;
     }
     test_gl_context(width, height);
+    // Each run starts with an empty queue: an earlier test's run in the same
+    // process may have left its quit request or key presses behind.
+    SDL_Event stale;
+    while (SDL_PollEvent(&stale)) {
+    }
     static bool data_read = false;
     if (!data_read) {
         data_mode = DATA_READ;
         read_datafile();
         data_read = true;
     }
-    Demo* demo = new Demo(16.0f / 9.0f, timeline);
+    std::unique_ptr<Demo> demo(new Demo(16.0f / 9.0f, timeline));
     demo->resize(width, height);
     return demo;
 }

@@ -3,6 +3,7 @@
 // real frame, clock, capture and start-up paths draw what they put there.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,7 @@
 // Opens a width x height window, reads data.ztl from the demo's working
 // folder (which becomes the current folder) and builds the Demo, resized to
 // the window. The Demo lives until the process ends.
-Demo* make_test_demo(int width, int height, const std::vector<TimelineEntry>& timeline);
+std::unique_ptr<Demo> make_test_demo(int width, int height, const std::vector<TimelineEntry>& timeline);
 
 // Clears the letterboxed picture to white in every frame it is active: a
 // flash over exactly its beat interval.

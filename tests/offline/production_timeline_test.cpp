@@ -94,7 +94,7 @@ TEST(ProductionTimeline, ScenesRunAtTheBoundaries) {
 }
 
 TEST(ProductionTimeline, RenderTargetAndAsciiViewportFollowTheWindow) {
-    Demo* demo = make_test_demo(800, 600, {});
+    std::unique_ptr<Demo> demo = make_test_demo(800, 600, {});
     ASSERT_NE(demo, nullptr);
     // make_test_demo has resized the Demo to the window once.
     EXPECT_EQ(demo->render_target->width, 800);

@@ -14,7 +14,7 @@ TEST(StartFrom, FirstFrameAtTheBeatWithTheMusicPlayingFromThere) {
     const float from = 100.0f;
     const double run_seconds = 1.0;
     ProbeScene* probe = new ProbeScene(run_seconds);
-    Demo* demo = make_test_demo(320, 180, {{probe, 0.0f, 5000.0f}});
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{probe, 0.0f, 5000.0f}});
     ASSERT_NE(demo, nullptr);
     demo->start(from);
     demo->run();  // until the probe's quit request

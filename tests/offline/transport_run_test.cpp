@@ -151,7 +151,7 @@ TEST(TransportRun, SeekingKeysMoveSoundAndPictureAtOnceAndPrimeScenes) {
                                      {3.6, "Home", {}},  {4.6, "Left", {}}};
     // The window exists once the demo does; the script scene learns it then.
     script = new ScriptScene("", presses, 5.6);
-    Demo* demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"},
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"},
                                            {later, 103.0f, 300.0f, "Later"},
                                            {far, 150.0f, 160.0f, "Far"}});
     ASSERT_NE(demo, nullptr);
@@ -210,7 +210,7 @@ TEST(TransportRun, SeekingKeysMoveSoundAndPictureAtOnceAndPrimeScenes) {
 
 TEST(TransportRun, SpaceFreezesPictureAndSoundAndResumesInSync) {
     ScriptScene* script = new ScriptScene("", {{0.5, "space", {}}, {2.0, "space", {}}}, 4.5);
-    Demo* demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"}});
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
     script->window = own_window();
     ASSERT_FALSE(script->window.empty());
@@ -258,7 +258,7 @@ TEST(TransportRun, SpaceFreezesPictureAndSoundAndResumesInSync) {
 
 TEST(TransportRun, LoopStaysWithinItsBeatsWithTheSound) {
     ScriptScene* script = new ScriptScene("", {}, 20.0);
-    Demo* demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"}});
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
     ASSERT_TRUE(parse_loop_range("20:28", &demo->loop));
     demo->start(20.0f);
@@ -348,7 +348,7 @@ TEST(TransportRun, F5RebuildsChangedProgramsAndKeepsOnesThatNoLongerCompile) {
         {{0.5, "F5", [&] { write_text(fragment, fragment_of("0.0, 1.0, 0.0")); }},
          {4.0, "F5", [&] { write_text(fragment, "void main() { gl_FragColor = vec4(0.0, 0.0, 1.0; }\n"); }}},
         8.0);
-    Demo* demo = make_test_demo(320, 180, {{shader, 0.0f, 5000.0f, "Shader"}, {script, 0.0f, 5000.0f, "Script"}});
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{shader, 0.0f, 5000.0f, "Shader"}, {script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
     script->window = own_window();
     ASSERT_FALSE(script->window.empty());
@@ -402,7 +402,7 @@ double bright_share(const std::vector<unsigned char>& rgb, int width, int height
 
 TEST(TransportRun, OverlayIsInTheRealTimeFrameOnlyNeverInShotsOrCaptures) {
     const int width = 640, height = 360;
-    Demo* demo = make_test_demo(width, height, {});
+    std::unique_ptr<Demo> demo = make_test_demo(width, height, {});
     ASSERT_NE(demo, nullptr);
     demo->overlay_visible = true;
 
@@ -417,7 +417,7 @@ TEST(TransportRun, OverlayIsInTheRealTimeFrameOnlyNeverInShotsOrCaptures) {
     char folder[] = "/tmp/pluvos-overlay-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string shot = std::string(folder) + "/shot.png";
-    render_shots(demo, {{0.0f, shot}});
+    render_shots(demo.get(), {{0.0f, shot}});
     RgbaImage picture = read_png(shot);
     ASSERT_EQ(picture.width, width);
     int lit = 0;
@@ -426,7 +426,7 @@ TEST(TransportRun, OverlayIsInTheRealTimeFrameOnlyNeverInShotsOrCaptures) {
 
     CaptureWriter writer;
     capture_writer_open(&writer, std::string(folder) + "/cap.mp4", false, 30, width, height, {});
-    capture_frame(demo, 0.0, &writer, &rgb);
+    capture_frame(demo.get(), 0.0, &writer, &rgb);
     capture_writer_close(&writer);
     EXPECT_EQ(bright_share(rgb, width, height), 0.0) << "the capture shows the overlay";
     RgbaImage frame = read_png(std::string(folder) + "/cap_000000.png");
