@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,7 @@ int max_channel(const Picture& p, int y0, int y1) {
 // Runs the built demo on the production with one shot per beat (640x480
 // window, 16:9 picture: 60-pixel bars above and below) and reads them.
 std::vector<Picture> production_shots(const std::string& name, const std::vector<std::string>& beats) {
-    const std::string dir = ::testing::TempDir() + "pluvos_intro_" + name;
+    const std::string dir = ::testing::TempDir() + "pluvos_intro_" + name + "_" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     std::vector<std::string> args = {PLUVOS_BINARY, "--windowed", "--resolution", "640x480",
                                      "--aspect", "16:9", "--aa", "none"};
@@ -275,11 +276,11 @@ void open_demo_folder(int width, int height) {
 
 // A Demo running only a new opening, its random blocks placed from the
 // offline seed, on the virtual clock.
-Demo* intro_demo(int width, int height) {
+std::unique_ptr<Demo> intro_demo(int width, int height) {
     srand(OFFLINE_RANDOM_SEED);
-    Demo* demo = new Demo(16.0f / 9.0f, {{new PluvoIntro(), 0, 20}});
+    std::unique_ptr<Demo> demo(new Demo(16.0f / 9.0f, {{new PluvoIntro(), 0, 20}}));
     demo->resize(width, height);
-    offline_begin(demo);
+    offline_begin(demo.get());
     return demo;
 }
 
@@ -305,11 +306,11 @@ size_t differing_bytes(const std::vector<unsigned char>& a, const std::vector<un
 TEST(IntroInstances, ASecondInstanceShowsTheSameFirstFrame) {
     const int w = 320, h = 180;
     open_demo_folder(w, h);
-    Demo* first = intro_demo(w, h);
-    const std::vector<unsigned char> a = frame_at(first, 19.5f);
-    frame_at(first, 19.9f);
-    Demo* second = intro_demo(w, h);
-    const std::vector<unsigned char> b = frame_at(second, 19.5f);
+    std::unique_ptr<Demo> first = intro_demo(w, h);
+    const std::vector<unsigned char> a = frame_at(first.get(), 19.5f);
+    frame_at(first.get(), 19.9f);
+    std::unique_ptr<Demo> second = intro_demo(w, h);
+    const std::vector<unsigned char> b = frame_at(second.get(), 19.5f);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_LT(differing_bytes(a, b), a.size() / 1000);
     size_t lit = 0;

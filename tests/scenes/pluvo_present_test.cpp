@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,7 @@ Picture read_picture(const std::string& path) {
 // Runs the built demo on the production (640x480 window, 16:9 picture with
 // 60-pixel bars) with one shot per beat and reads them.
 std::vector<Picture> production_shots(const std::string& name, const std::vector<std::string>& beats) {
-    const std::string dir = ::testing::TempDir() + "pluvos_present_" + name;
+    const std::string dir = ::testing::TempDir() + "pluvos_present_" + name + "_" + std::to_string(getpid());
     mkdir(dir.c_str(), 0700);
     std::vector<std::string> args = {PLUVOS_BINARY, "--windowed", "--resolution", "640x480",
                                      "--aspect", "16:9", "--aa", "none"};
@@ -233,10 +234,10 @@ void open_demo_folder(int width, int height) {
 }
 
 // A Demo running only `scene` over [start, end) on the virtual clock.
-Demo* scene_demo(Scene* scene, float start, float end, int width, int height) {
-    Demo* demo = new Demo(16.0f / 9.0f, {{scene, start, end}});
+std::unique_ptr<Demo> scene_demo(Scene* scene, float start, float end, int width, int height) {
+    std::unique_ptr<Demo> demo(new Demo(16.0f / 9.0f, {{scene, start, end}}));
     demo->resize(width, height);
-    offline_begin(demo);
+    offline_begin(demo.get());
     return demo;
 }
 
@@ -264,11 +265,11 @@ size_t differing_bytes(const std::vector<unsigned char>& a, const std::vector<un
 TEST(PresentInstances, EachInstanceStartsItsTurnsAtItsOwnFirstFrame) {
     const int w = 320, h = 180;
     open_demo_folder(w, h);
-    Demo* first = scene_demo(new PluvoPresent(), 68, 108, w, h);
-    const std::vector<unsigned char> a = frame_at(first, 72);
-    frame_at(first, 90);
-    Demo* second = scene_demo(new PluvoPresent(), 68, 108, w, h);
-    const std::vector<unsigned char> b = frame_at(second, 76);
+    std::unique_ptr<Demo> first = scene_demo(new PluvoPresent(), 68, 108, w, h);
+    const std::vector<unsigned char> a = frame_at(first.get(), 72);
+    frame_at(first.get(), 90);
+    std::unique_ptr<Demo> second = scene_demo(new PluvoPresent(), 68, 108, w, h);
+    const std::vector<unsigned char> b = frame_at(second.get(), 76);
     ASSERT_EQ(a.size(), b.size());
     EXPECT_LT(differing_bytes(a, b), a.size() / 1000);
     // And it is a picture, not an empty frame.

@@ -2,6 +2,7 @@
 #include "production_shots.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -37,7 +38,7 @@ Shot read_shot(const std::string& path) {
 
 std::map<std::string, Shot> take_shots(const std::string& name, const std::vector<std::string>& beats,
                                        std::string* log) {
-    const std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name;
+    const std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name + "_" + std::to_string(getpid());
     process_run({"rm", "-rf", dir}, "", 60);
     mkdir(dir.c_str(), 0700);
     std::vector<std::string> argv = {PLUVOS_BINARY, "--windowed", "--resolution", "640x480",
@@ -50,6 +51,7 @@ std::map<std::string, Shot> take_shots(const std::string& name, const std::vecto
     if (r.status != 0 && log) *log = r.err;
     std::map<std::string, Shot> shots;
     for (const std::string& beat : beats) shots[beat] = read_shot(dir + "/" + beat + ".png");
+    process_run({"rm", "-rf", dir}, "", 60);
     return shots;
 }
 

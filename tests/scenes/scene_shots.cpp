@@ -2,6 +2,7 @@
 #include "scenes/scene_shots.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
@@ -11,7 +12,7 @@ const char* const SHOT_TOP_BAR = "640x60+0+0";
 const char* const SHOT_BOTTOM_BAR = "640x60+0+420";
 
 std::string scene_shot_dir(const std::string& name) {
-    std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name;
+    std::string dir = ::testing::TempDir() + "pluvos_scenes_" + name + "_" + std::to_string(getpid());
     process_run({"rm", "-rf", dir}, "", 60);
     mkdir(dir.c_str(), 0700);
     return dir;
