@@ -4,6 +4,7 @@
 #include <tinyxml.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -38,6 +39,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!fuzz_seed_dir().empty()) write_seeds();
     data_mode = DATA_LOOSE;
     std::string text(reinterpret_cast<const char*>(data), size);
+    // As load_xml_document does for a file: the text's end is checked first.
+    try {
+        check_xml_text_end("models/fuzz.dae", text.c_str(), strlen(text.c_str()));
+    } catch (const FuzzRejected&) {
+        return 0;
+    }
     TiXmlDocument doc;
     doc.Parse(text.c_str());
     if (doc.Error()) return 0;

@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     try {
         Music music(new MidiData(midi.data(), int(midi.size())));
+        // As load_xml_document does for a file: the text's end is checked first.
+        check_xml_text_end("music/pluvos.xml", description.c_str(), description.size());
         TiXmlDocument doc;
         doc.Parse(description.c_str());
         TiXmlElement* root = doc.FirstChildElement("modulators");

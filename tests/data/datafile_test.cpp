@@ -299,6 +299,34 @@ TEST_F(DataFileTest, XmlHookReadsColladaFromDiskAndOtherXmlThroughTheArchive) {
     EXPECT_STREQ(missing_dae.ErrorDesc(), "Failed to open file");
 }
 
+// TinyXML takes a character's length from its first byte: text ending inside
+// a character would make it step over the terminating NUL and read on past
+// its buffer.
+TEST_F(DataFileTest, XmlTextEndingInsideACharacterIsFatal) {
+    data_mode = DATA_LOOSE;
+    struct Case {
+        const char* file;
+        const char* text;
+    } cases[] = {
+        {"data/two.xml", "<a>x</a>\xdf"},
+        {"data/three.dae", "<a>x</a>\xe2\x82"},
+        {"data/four.xml", "<a>x</a>\xf0\x9f\x98"},
+    };
+    for (const Case& c : cases) {
+        write_file(c.file, c.text);
+        TiXmlDocument doc;
+        EXPECT_EXIT(load_xml_document(&doc, c.file), ::testing::ExitedWithCode(1),
+                    "ends inside a multi-byte UTF-8 character")
+            << c.file;
+    }
+    // Whole characters up to the last byte are read as ever.
+    write_file("data/whole.xml", "<a>\xe2\x82\xac</a><!-- \xe2\x82\xac");
+    TiXmlDocument doc;
+    load_xml_document(&doc, "data/whole.xml");
+    ASSERT_NE(doc.RootElement(), nullptr);
+    EXPECT_STREQ(doc.RootElement()->GetText(), "\xe2\x82\xac");
+}
+
 TEST_F(DataFileTest, ReadAndWriteDoNothingInOtherModes) {
     data_mode = DATA_LOOSE;
     read_datafile();  // no data.ztl here: would be fatal in read mode

@@ -233,6 +233,24 @@ void data_match_file_case(const char* path) {
     data_state().disk_names[full] = on_disk;
 }
 
+namespace {
+// How many bytes TinyXML takes for a character whose first byte is `lead`
+// (counted generously: every byte from 0xF0 up as four).
+size_t xml_character_length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+}  // namespace
+
+void check_xml_text_end(const char* name, const char* text, size_t size) {
+    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = size > 3 ? size - 3 : 0; i < size; ++i)
+        if (i + xml_character_length(bytes[i]) > size)
+            FATAL("Could not load %s: the text ends inside a multi-byte UTF-8 character", name);
+}
+
 bool load_xml_document(TiXmlDocument* doc, const char* path) {
     size_t length = strlen(path);
     bool collada = length >= 4 && strcasecmp(path + length - 4, ".dae") == 0;
@@ -250,6 +268,20 @@ bool load_xml_document(TiXmlDocument* doc, const char* path) {
         doc->SetError(TiXmlBase::TIXML_ERROR_OPENING_FILE, nullptr, nullptr, TIXML_ENCODING_UNKNOWN);
         return false;
     }
+    // The last bytes are checked before TinyXML reads the file.
+    unsigned char tail[3];
+    size_t tail_size = 0;
+    if (fseek(fp, 0, SEEK_END) == 0) {
+        long size = ftell(fp);
+        if (size > 0) {
+            tail_size = size < 3 ? size_t(size) : 3;
+            if (fseek(fp, size - long(tail_size), SEEK_SET) != 0 ||
+                fread(tail, 1, tail_size, fp) != tail_size)
+                tail_size = 0;
+        }
+    }
+    check_xml_text_end(path, reinterpret_cast<const char*>(tail), tail_size);
+    rewind(fp);
     bool ok = doc->LoadFile(fp);
     fclose(fp);
     return ok;

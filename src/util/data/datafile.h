@@ -53,7 +53,15 @@ char* get_data(const char* name, int* size_out);
 // read from disk, bypassing the archive; any other goes through open_file.
 // When the file cannot be opened the document carries TinyXML's
 // "Failed to open file" error and false is returned.
+// Text that ends inside a multi-byte UTF-8 character (TinyXML reads a whole
+// character at a time, taking its length from its first byte) is a fatal
+// error naming `path`: it would make the parser step over the terminating
+// NUL and read past its buffer.
 bool load_xml_document(TiXmlDocument* doc, const char* path);
+
+// The same check on XML text held in memory (`size` bytes up to its NUL),
+// before it is parsed; `name` names it in the error.
+void check_xml_text_end(const char* name, const char* text, size_t size);
 
 // Loose and write mode, for file names that a modelling package wrote and a
 // loader lower-cased (the images a COLLADA file names): when `path` does not
