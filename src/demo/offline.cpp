@@ -137,7 +137,7 @@ void start_ffmpeg(CaptureWriter* w, int fps, const std::string& audio_path) {
                                      "-r", rate, "-i", "pipe:0",
                                      "-f", "f32le", "-ar", "44100", "-ac", "2",
                                      "-i", as_path_argument(audio_path),
-                                     "-c:v", "libx264", "-preset", "veryfast", "-crf", "20",
+                                     "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20",
                                      "-pix_fmt", "yuv420p", "-c:a", "aac", "-b:a", "192k",
                                      // An interrupted capture ends with its last frame.
                                      "-shortest",
