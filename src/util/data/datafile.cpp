@@ -271,14 +271,12 @@ bool load_xml_document(TiXmlDocument* doc, const char* path) {
     // The last bytes are checked before TinyXML reads the file.
     unsigned char tail[3];
     size_t tail_size = 0;
-    if (fseek(fp, 0, SEEK_END) == 0) {
-        long size = ftell(fp);
-        if (size > 0) {
-            tail_size = size < 3 ? size_t(size) : 3;
-            if (fseek(fp, size - long(tail_size), SEEK_SET) != 0 ||
-                fread(tail, 1, tail_size, fp) != tail_size)
-                tail_size = 0;
-        }
+    const long size = stream_size(fp);
+    if (size > 0) {
+        tail_size = size < 3 ? size_t(size) : 3;
+        if (fseek(fp, size - long(tail_size), SEEK_SET) != 0 ||
+            fread(tail, 1, tail_size, fp) != tail_size)
+            tail_size = 0;
     }
     check_xml_text_end(path, reinterpret_cast<const char*>(tail), tail_size);
     rewind(fp);
