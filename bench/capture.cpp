@@ -1,13 +1,19 @@
-// Offline capture speed in frames per second, at 640x360 and 1280x720: the
-// production's Demo renders each frame on the virtual music clock, the window
-// is read back and the frame handed to the writer, exactly as a capture does.
-// One iteration is a capture of 4 seconds of the timeline at 30 frames per
-// second, from opening the writer to the finished file, so ffmpeg's
-// encoding (on the other core) and its start and drain are part of the time.
-// Both writers are measured: ffmpeg (H.264 + AAC) and the PNG sequence with
-// a WAV file that is written when ffmpeg is missing.
+// Offline capture against drawing alone, at 640x360 and 1280x720: over the
+// same frames of the timeline (virtual music clock, 30 frames per second
+// from beat 20, where the city gets going), first only drawn as fast as the
+// renderer goes (glFinish per frame), then captured as `--capture` does,
+// from opening the writer to the finished file, so ffmpeg's encoding on the
+// other core and its start and drain are part of the time. Both writers are
+// measured: ffmpeg (H.264 + AAC) and the PNG sequence with a WAV file that
+// is written when ffmpeg is missing.
 //
-// Needs the packed data file (build/demo/data.ztl) and a display or Xvfb.
+// Counters: render_fps and capture_fps side by side and their ratio; the
+// split of a captured frame in milliseconds: drawing (until the picture is
+// finished), read-back, hand-over (waiting for a free buffer, i.e. for the
+// encoder), the buffer swap, and the writer's open and close per frame.
+//
+// Needs the packed data file (build/demo/data.ztl) and a display or Xvfb:
+//   cd build && ../scripts/headless.sh ./bench_capture
 #include <GL/glew.h>
 #include <SDL/SDL.h>
 #include <benchmark/benchmark.h>
@@ -22,6 +28,7 @@
 #include "demo/demo.h"
 #include "demo/offline.h"
 #include "platform/audio_stream.h"
+#include "platform/clock.h"
 #include "util/data/datafile.h"
 #include "util/music/music.h"
 
@@ -73,6 +80,17 @@ bool set_window_size(int width, int height) {
     return true;
 }
 
+// Renders the frame at `seconds` as a capture does, without reading it.
+void draw_at(Demo* demo, double seconds) {
+    demo->prime_first_frames(static_cast<float>(demo->music->beats_at(seconds)));
+    demo->music->set_virtual_seconds(seconds);
+    demo->draw_frame();
+}
+
+struct Split {
+    double draw = 0, read = 0, handover = 0, swap = 0, open_close = 0;
+};
+
 void BM_Capture(benchmark::State& state) {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
@@ -81,7 +99,7 @@ void BM_Capture(benchmark::State& state) {
         state.SkipWithError("no OpenGL window or no data.ztl in the demo folder");
         return;
     }
-    if (use_ffmpeg && system("ffmpeg -version >/dev/null 2>&1") != 0) {
+    if (use_ffmpeg && !program_in_path("ffmpeg")) {
         state.SkipWithError("ffmpeg is not installed");
         return;
     }
@@ -91,21 +109,60 @@ void BM_Capture(benchmark::State& state) {
     const int64_t last_frame = static_cast<int64_t>(length * FPS) - FRAMES_PER_CAPTURE;
     int64_t frame = first_frame;
     const std::string file = bench.dir + (use_ffmpeg ? "/capture.mp4" : "/capture.png");
-    std::vector<unsigned char> rgb;
+    double render_seconds = 0, capture_seconds = 0;
+    Split split;
     for (auto _ : state) {
         // Successive stretches of the timeline, round the song.
         if (frame > last_frame) frame = first_frame;
+        // Drawing alone: the picture's own pace.
+        double t0 = platform_ticks_seconds();
+        for (int i = 0; i < FRAMES_PER_CAPTURE; ++i) {
+            draw_at(demo, static_cast<double>(frame + i) / FPS);
+            glFinish();
+        }
+        render_seconds += platform_ticks_seconds() - t0;
+
+        // The same frames captured, each step timed.
+        const double capture_start = platform_ticks_seconds();
         CaptureWriter writer;
         capture_writer_open(&writer, file, use_ffmpeg, FPS, width, height,
                             capture_sound(*demo, frame, FRAMES_PER_CAPTURE, FPS));
+        double t = platform_ticks_seconds();
+        split.open_close += t - capture_start;
         for (int i = 0; i < FRAMES_PER_CAPTURE; ++i, ++frame) {
-            capture_frame(demo, static_cast<double>(frame) / FPS, &writer, &rgb);
+            draw_at(demo, static_cast<double>(frame) / FPS);
+            glFinish();
+            double t1 = platform_ticks_seconds();
+            unsigned char* pixels = capture_writer_frame(&writer);
+            double t2 = platform_ticks_seconds();
+            read_window_bgra(width, height, pixels);
+            double t3 = platform_ticks_seconds();
+            capture_writer_submit(&writer);
+            double t4 = platform_ticks_seconds();
+            SDL_GL_SwapBuffers();
+            double t5 = platform_ticks_seconds();
+            split.draw += t1 - t;
+            split.handover += (t2 - t1) + (t4 - t3);
+            split.read += t3 - t2;
+            split.swap += t5 - t4;
+            t = t5;
         }
         capture_writer_close(&writer);
+        const double capture_end = platform_ticks_seconds();
+        split.open_close += capture_end - t;
+        capture_seconds += capture_end - capture_start;
     }
-    state.counters["frames_per_second"] =
-        benchmark::Counter(static_cast<double>(state.iterations()) * FRAMES_PER_CAPTURE,
-                           benchmark::Counter::kIsRate);
+    const double frames = static_cast<double>(state.iterations()) * FRAMES_PER_CAPTURE;
+    const double render_fps = frames / render_seconds;
+    const double capture_fps = frames / capture_seconds;
+    state.counters["render_fps"] = render_fps;
+    state.counters["capture_fps"] = capture_fps;
+    state.counters["ratio"] = capture_fps / render_fps;
+    state.counters["draw_ms"] = split.draw * 1000 / frames;
+    state.counters["read_ms"] = split.read * 1000 / frames;
+    state.counters["handover_ms"] = split.handover * 1000 / frames;
+    state.counters["swap_ms"] = split.swap * 1000 / frames;
+    state.counters["open_close_ms"] = split.open_close * 1000 / frames;
     state.SetLabel(use_ffmpeg ? "ffmpeg H.264+AAC" : "PNG sequence + WAV");
 }
 BENCHMARK(BM_Capture)
@@ -116,7 +173,7 @@ BENCHMARK(BM_Capture)
     ->Args({1280, 720, 0})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
-    ->MinTime(3.0);
+    ->Iterations(3);
 
 }  // namespace
 

@@ -426,11 +426,14 @@ TEST(TransportRun, OverlayIsInTheRealTimeFrameOnlyNeverInShotsOrCaptures) {
 
     CaptureWriter writer;
     capture_writer_open(&writer, std::string(folder) + "/cap.mp4", false, 30, width, height, {});
-    capture_frame(demo.get(), 0.0, &writer, &rgb);
+    capture_frame(demo.get(), 0.0, &writer);
     capture_writer_close(&writer);
-    EXPECT_EQ(bright_share(rgb, width, height), 0.0) << "the capture shows the overlay";
     RgbaImage frame = read_png(std::string(folder) + "/cap_000000.png");
-    EXPECT_EQ(frame.width, width);
+    ASSERT_EQ(frame.width, width);
+    ASSERT_EQ(frame.height, height);
+    rgb.clear();
+    for (size_t i = 0; i < frame.rgba.size(); i += 4) rgb.insert(rgb.end(), &frame.rgba[i], &frame.rgba[i] + 3);
+    EXPECT_EQ(bright_share(rgb, width, height), 0.0) << "the capture shows the overlay";
     remove(shot.c_str());
     remove((std::string(folder) + "/cap_000000.png").c_str());
     remove((std::string(folder) + "/cap.wav").c_str());
