@@ -31,6 +31,7 @@ Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ra
 }
 
 Demo::~Demo() {
+    frame_times_close(&frame_times);
     for (Scene* scene : scenes) {
         scene->release();
         delete scene;
@@ -97,6 +98,7 @@ void Demo::run() {
     LoopRange active_loop = loop;
     active_loop.to_beat = std::min(loop.to_beat, music_end_beat());
     bool quit = false;
+    frame_times.last_swap_seconds = platform_ticks_seconds();
     while (!quit) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -174,8 +176,12 @@ void Demo::draw_frame() {
             GL_ACCUM_BUFFER_BIT);
     float beat = static_cast<float>(music->beats());
     render_timeline(scenes, beat, width, height);
+    drawn_beat = beat;
+    drawn_names.clear();
     for (size_t i = 0; i < scenes.size(); ++i) {
-        if (scene_is_active(*scenes[i], beat)) scene_started[i] = true;
+        if (!scene_is_active(*scenes[i], beat)) continue;
+        scene_started[i] = true;
+        drawn_names.push_back(scene_names[i]);
     }
 }
 
@@ -198,4 +204,7 @@ void Demo::render_frame() {
     frame_clock_tick(&frame_clock, platform_ticks_seconds());
     if (overlay_visible) draw_overlay();
     SDL_GL_SwapBuffers();
+    if (frame_times.file) {
+        frame_times_write(&frame_times, drawn_beat, platform_ticks_seconds(), platform_wall_seconds(), drawn_names);
+    }
 }

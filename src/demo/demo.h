@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/frame_times.h"
 #include "demo/transport.h"
 
 class FTBufferFont;
@@ -100,11 +101,14 @@ public:
     AsciiEngine* ascii_engine = nullptr;
 
     LoopRange loop;                // --loop: set before run
+    FrameTimesLog frame_times;     // --frame-times: opened before start, closed by the destructor
     bool overlay_visible = false;  // F1
     std::string reload_log;        // the failures of the last F5, "" if none
 
 private:
     std::vector<bool> scene_started;  // per scene: drawn at least once
+    std::vector<const char*> drawn_names;  // the scenes the last frame drew
+    float drawn_beat = 0.0f;               // and the beat it showed
     FrameClock frame_clock;           // for the overlay
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();

@@ -64,6 +64,7 @@ void print_usage(FILE* out) {
             "  --to BEAT                    end a capture at BEAT\n"
             "  --audio-offset MS            shift the picture clock against the sound\n"
             "  --loop A:B                   repeat the beats from A to B until Esc (real-time run)\n"
+            "  --frame-times FILE           write each frame's beat, time and scenes (real-time run)\n"
             "other:\n"
             "  --help                       this text\n"
             "  --version                    the program's version\n"
@@ -183,6 +184,13 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
                 *error = std::string("malformed loop '") + v + "' (expected A:B with 0 <= A < B)";
                 return false;
             }
+        } else if (!strcmp(arg, "--frame-times")) {
+            if (!value(&v)) return false;
+            if (!*v) {
+                *error = "empty frame-times file name";
+                return false;
+            }
+            out->frame_times = v;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             out->help = true;
         } else if (!strcmp(arg, "--version")) {
@@ -198,6 +206,11 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
     }
     if (out->loop.on && (!out->capture.empty() || !out->shots.empty())) {
         *error = "--loop only applies to a real-time run";
+        return false;
+    }
+    if (!out->frame_times.empty() &&
+        (!out->capture.empty() || !out->shots.empty() || out->data == DATA_OPTION_PACK_ONLY)) {
+        *error = "--frame-times only applies to a real-time run";
         return false;
     }
     if (!out->capture.empty() && !out->shots.empty()) {

@@ -32,6 +32,7 @@ struct CommandLine {
     float to_beat = 0.0f;
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
+    std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
 
     bool help = false;
     bool version = false;

@@ -120,6 +120,11 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // A frame-times file that cannot be written ends the run before anything
+    // is shown.
+    FrameTimesLog frame_times;
+    if (!cl.frame_times.empty()) frame_times_open(&frame_times, cl.frame_times);
+
     // Boxes appear on screen only when a viewer is there to answer them.
     const char* display = getenv("DISPLAY");
     platform_set_interactive(display && *display && !command_line_skips_dialog(cl));
@@ -173,6 +178,7 @@ int main(int argc, char** argv) {
             // A loop starts at its first beat unless --from is inside it.
             if (cl.loop.on && !(from >= cl.loop.from_beat && from < cl.loop.to_beat)) from = cl.loop.from_beat;
             demo->loop = cl.loop;
+            demo->frame_times = frame_times;
             demo->start(from, cl.audio_offset_ms);
             demo->run();
         }

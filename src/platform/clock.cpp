@@ -17,6 +17,12 @@ double platform_ticks_seconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+double platform_wall_seconds() {
+    timespec ts;
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 UtcTime platform_utc_now() {
     timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);

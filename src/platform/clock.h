@@ -9,6 +9,11 @@ uint32_t platform_ticks_ms();
 // Monotonic time in seconds with sub-millisecond resolution.
 double platform_ticks_seconds();
 
+// The UTC wall clock in seconds since 1970 with microsecond resolution: the
+// clock other programs' timestamps (a sound recording's, say) can be set
+// against.
+double platform_wall_seconds();
+
 struct UtcTime {
     int year, month, day;  // month 1..12, day 1..31
     int hour, minute, second, millisecond;

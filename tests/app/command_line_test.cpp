@@ -20,7 +20,7 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--loop A:B", "--help", "--version"}) {
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--help", "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }
@@ -50,6 +50,31 @@ TEST(DemoCommandLine, MalformedOrMisplacedLoopPrintsUsageAndExitsTwo) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
         EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndAWritableFile) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* message;
+    } cases[] = {
+        {{"--frame-times"}, 2, "missing value for --frame-times"},
+        {{"--frame-times", ""}, 2, "empty frame-times file name"},
+        {{"--frame-times", "/tmp/never.txt", "--capture", "/tmp/never.mp4"}, 2,
+         "--frame-times only applies to a real-time run"},
+        {{"--frame-times", "/tmp/never.txt", "--shot", "24=/tmp/never.png"}, 2,
+         "--frame-times only applies to a real-time run"},
+        // Checked before the window opens: no display is needed to see it.
+        {{"--windowed", "--frame-times", "/nonexistent-folder/times.txt"}, 1,
+         "Failed to open the frame-times file /nonexistent-folder/times.txt for writing"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {PLUVOS_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
+        EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }

@@ -1,0 +1,46 @@
+// The frame-times file: formatting and writing one line per frame.
+#include "demo/frame_times.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "util/util/fatal.h"
+
+void frame_times_open(FrameTimesLog* log, const std::string& path) {
+    log->path = path;
+    log->last_swap_seconds = -1.0;
+    log->file = fopen(path.c_str(), "w");
+    if (!log->file) FATAL("Failed to open the frame-times file %s for writing: %s", path.c_str(), strerror(errno));
+    if (fputs("# beat frame_ms wall_seconds scenes\n", log->file) == EOF) {
+        FATAL("Failed to write the frame-times file %s", path.c_str());
+    }
+}
+
+std::string frame_times_line(double beat, double frame_ms, double wall_seconds,
+                             const std::vector<const char*>& scene_names) {
+    char numbers[96];
+    snprintf(numbers, sizeof(numbers), "%.6f %.3f %.6f ", beat, frame_ms, wall_seconds);
+    std::string line = numbers;
+    if (scene_names.empty()) return line + "-";
+    for (size_t i = 0; i < scene_names.size(); ++i) {
+        if (i > 0) line += ',';
+        line += scene_names[i];
+    }
+    return line;
+}
+
+void frame_times_write(FrameTimesLog* log, double beat, double now_seconds, double wall_seconds,
+                       const std::vector<const char*>& scene_names) {
+    if (!log->file) return;
+    const double ms = log->last_swap_seconds < 0 ? 0.0 : (now_seconds - log->last_swap_seconds) * 1000.0;
+    log->last_swap_seconds = now_seconds;
+    const std::string line = frame_times_line(beat, ms, wall_seconds, scene_names) + "\n";
+    if (fputs(line.c_str(), log->file) == EOF) FATAL("Failed to write the frame-times file %s", log->path.c_str());
+}
+
+void frame_times_close(FrameTimesLog* log) {
+    if (!log->file) return;
+    const int closed = fclose(log->file);
+    log->file = nullptr;
+    if (closed != 0) FATAL("Failed to write the frame-times file %s", log->path.c_str());
+}
