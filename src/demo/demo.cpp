@@ -199,6 +199,20 @@ void Demo::prime_first_frames(float beat) {
     }
 }
 
+void Demo::warm_up() {
+    for (size_t i = 0; i < scenes.size(); ++i) {
+        Scene* scene = scenes[i];
+        for (float beat = scene->start_beat; beat < scene->end_beat; beat += WARM_UP_STEP_BEATS) {
+            music->hold(music->seconds_at_beat(beat));
+            render_timeline({scene}, beat, width, height);
+            music->release_hold();
+        }
+        scene_started[i] = true;
+    }
+    glFinish();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 void Demo::render_frame() {
     draw_frame();
     frame_clock_tick(&frame_clock, platform_ticks_seconds());

@@ -179,6 +179,7 @@ int main(int argc, char** argv) {
             if (cl.loop.on && !(from >= cl.loop.from_beat && from < cl.loop.to_beat)) from = cl.loop.from_beat;
             demo->loop = cl.loop;
             demo->frame_times = frame_times;
+            demo->warm_up();
             demo->start(from, cl.audio_offset_ms);
             demo->run();
         }
