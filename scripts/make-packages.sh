@@ -6,9 +6,10 @@
 #
 #   scripts/make-packages.sh [BUILD_DIR [OUT_DIR]]    (default: build, BUILD_DIR/dist)
 #
-# The package holds what `cmake --install --prefix /usr --strip` puts in
-# place, a copyright file, a changelog and md5sums; it depends on the runtime
-# libraries that dpkg-shlibdeps finds the program linked against. The archive
+# The package holds what `cmake --install --prefix /usr` puts in place (the
+# program stripped), a copyright file, a changelog and md5sums; it depends
+# on the runtime libraries that dpkg-shlibdeps finds the program linked
+# against. The archive
 # holds the program with its data file beside it, the manual page, the
 # copyright file and a README for viewers (how to start it, the keys, the
 # runtime packages). scripts/package.sh makes the Release build first; the
@@ -56,10 +57,13 @@ out="$(cd "$out" && pwd)"
 
 # The installed tree, as the package holds it.
 stage="$work/root"
-DESTDIR="$stage" cmake --install "$build" --prefix /usr --strip >"$work/install.log" ||
+DESTDIR="$stage" cmake --install "$build" --prefix /usr >"$work/install.log" ||
   { cat "$work/install.log" >&2; fail "cmake --install failed"; }
 installed="$stage/usr/games/pluvos"
 [ -x "$installed" ] || fail "the install put no program at usr/games/pluvos"
+# Stripped as Debian's packaging tools strip a program: symbols, debug
+# information and the compiler's notes go.
+strip --remove-section=.comment --remove-section=.note "$installed"
 
 doc="$stage/usr/share/doc/pluvos"
 install -d "$doc"

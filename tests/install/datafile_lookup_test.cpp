@@ -13,24 +13,22 @@
 namespace {
 
 // A copy of the program at PREFIX/games/pluvos and an empty working folder
-// PREFIX/work, as an installation under an arbitrary prefix.
+// PREFIX/work, as an installation under an arbitrary prefix; removed with
+// the object.
 struct Installation {
-    std::string prefix, program, working;
+    TempFolder prefix;
+    std::string program, working;
+    explicit Installation(const std::string& name) : prefix("pluvos-lookup-" + name) {
+        program = prefix.path + "/games/pluvos";
+        working = prefix.path + "/work";
+        std::filesystem::create_directories(prefix.path + "/games");
+        std::filesystem::create_directories(working);
+        std::filesystem::copy_file(PLUVOS_BINARY, program);
+    }
     std::string working_file() const { return working + "/data.ztl"; }
-    std::string beside_file() const { return prefix + "/games/data.ztl"; }
-    std::string installed_file() const { return prefix + "/share/games/pluvos/data.ztl"; }
+    std::string beside_file() const { return prefix.path + "/games/data.ztl"; }
+    std::string installed_file() const { return prefix.path + "/share/games/pluvos/data.ztl"; }
 };
-
-Installation install_copy(const std::string& name) {
-    Installation in;
-    in.prefix = fresh_folder("pluvos_lookup_" + name);
-    in.program = in.prefix + "/games/pluvos";
-    in.working = in.prefix + "/work";
-    std::filesystem::create_directories(in.prefix + "/games");
-    std::filesystem::create_directories(in.working);
-    std::filesystem::copy_file(PLUVOS_BINARY, in.program);
-    return in;
-}
 
 // 32 bytes that start with `tag` where the data file's header text belongs.
 std::string tagged_datafile(const std::string& tag) {
@@ -52,7 +50,7 @@ TEST(DataFileLookup, TheFirstPlaceHoldingADataFileIsRead) {
         {"installed", false, false, true, "INSTALLED FOLDER"},
     };
     for (const auto& c : cases) {
-        Installation in = install_copy(c.name);
+        Installation in(c.name);
         if (c.working) write_bytes(in.working_file(), tagged_datafile("WORKING FOLDER"));
         if (c.beside) write_bytes(in.beside_file(), tagged_datafile("BESIDE PROGRAM"));
         if (c.installed) write_bytes(in.installed_file(), tagged_datafile("INSTALLED FOLDER"));
@@ -65,7 +63,7 @@ TEST(DataFileLookup, TheFirstPlaceHoldingADataFileIsRead) {
 }
 
 TEST(DataFileLookup, NoDataFileAnywhereNamesEveryPlaceAndExitsOne) {
-    Installation in = install_copy("none");
+    Installation in("none");
     ProcessResult r = run_program(in.program, in.working, {"--shot", "0=never.png"}, 120);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_NE(r.err.find("Failed to open data file data.ztl for reading.\n"
@@ -81,12 +79,15 @@ TEST(DataFileLookup, NoDataFileAnywhereNamesEveryPlaceAndExitsOne) {
 TEST(DataFileLookup, LooseModeReadsTheWorkingFolderOnly) {
     // The loose files and the data file lie beside the program; a loose run
     // from an empty working folder must not take them from there.
-    Installation in = install_copy("loose");
+    Installation in("loose");
     std::filesystem::create_directory_symlink(std::string(PLUVOS_DEMO_DIR) + "/data",
-                                              in.prefix + "/games/data");
+                                              in.prefix.path + "/games/data");
     std::filesystem::copy_file(std::string(PLUVOS_DEMO_DIR) + "/data.ztl", in.beside_file());
     ProcessResult r = run_program(in.program, in.working, {"--loose", "--shot", "0=never.png"}, 120);
+    // The first loose file wanted, the loading screen's logo, is missing.
     EXPECT_EQ(r.status, 1) << r.err;
-    EXPECT_EQ(r.err.find("Failed to open data file"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Failed to load texture data/common/images/zentrolu_logo_transp.png"),
+              std::string::npos)
+        << r.err;
     EXPECT_FALSE(std::filesystem::exists(in.working + "/never.png"));
 }

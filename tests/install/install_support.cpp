@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <system_error>
 
 #include "util/texture/png_loader.h"
 
@@ -12,11 +15,20 @@ std::string build_folder() {
     return std::filesystem::path(PLUVOS_DEMO_DIR).parent_path().string();
 }
 
-std::string fresh_folder(const std::string& name) {
-    std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / name;
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    return std::filesystem::canonical(dir).string();
+TempFolder::TempFolder(const std::string& name) {
+    std::string templ = std::filesystem::temp_directory_path().string() + "/" + name + "-XXXXXX";
+    std::vector<char> buffer(templ.begin(), templ.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr) {
+        ADD_FAILURE() << "cannot make a temporary folder " << templ;
+        return;
+    }
+    path = std::filesystem::canonical(buffer.data()).string();
+}
+
+TempFolder::~TempFolder() {
+    std::error_code error;
+    if (!path.empty()) std::filesystem::remove_all(path, error);
 }
 
 void write_bytes(const std::string& path, const std::string& bytes) {

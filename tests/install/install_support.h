@@ -11,9 +11,17 @@
 // The build folder (the demo's working folder's parent).
 std::string build_folder();
 
-// A new empty folder under the test's temporary folder, its path absolute
-// and free of symbolic links (as the program reports its own folders).
-std::string fresh_folder(const std::string& name);
+// A new empty folder of a unique name starting with `name` under the
+// system's temporary folder, its path absolute and free of symbolic links
+// (as the program reports its own folders). Removed with all it holds when
+// the object goes (a failed assertion included). Not copyable.
+struct TempFolder {
+    std::string path;
+    explicit TempFolder(const std::string& name);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+};
 
 // Writes `bytes` to `path`, making its folder.
 void write_bytes(const std::string& path, const std::string& bytes);

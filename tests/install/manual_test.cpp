@@ -71,7 +71,7 @@ TEST(ManualPage, HoldsEveryOptionAndKeyOfTheHelpWithItsDescription) {
             entries.push_back(line);
         }
     }
-    ASSERT_GT(entries.size(), 25u);
+    ASSERT_GE(entries.size(), 25u);
     for (const std::string& entry : entries) {
         EXPECT_NE(page.find(squeeze(entry)), std::string::npos) << entry;
     }

@@ -57,7 +57,8 @@ TEST(Version, NamesTheProjectsVersionAndTheCommit) {
 }
 
 TEST(Version, TextFromEachKindOfSourceTree) {
-    const std::string top = fresh_folder("pluvos_build_info");
+    TempFolder folder("pluvos-build-info");
+    const std::string top = folder.path;
     const std::string out = top + "/out";
     std::filesystem::create_directories(out);
 
