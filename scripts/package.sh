@@ -25,7 +25,8 @@ cmake -S "$root" -B "$release" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX
   -DPLUVOS_BUILD_TESTS=OFF -DPLUVOS_BUILD_BENCH=OFF \
   -DCMAKE_C_FLAGS="$cflags" -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
   >/dev/null
-cmake --build "$release" -j "$(nproc)"
+# Only what the release holds: the program, its data and the installed files.
+cmake --build "$release" -j "$(nproc)" --target pluvos demo_data packaging_files
 "$root/scripts/pack.sh" "$release/demo"
 
 mkdir -p "$dist"
