@@ -41,7 +41,8 @@ arch="$(dpkg --print-architecture)"
 machine="$(uname -m)"
 
 maintainer="${PLUVOS_MAINTAINER:-$(git -C "$root" log -1 --format='%an <%ae>' 2>/dev/null || true)}"
-[[ "$maintainer" =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] ||
+# One line "Name <address>": it goes into the control file as it is.
+[[ "$maintainer" != *[[:cntrl:]]* && "$maintainer" =~ ^[^\<\>]+\ \<[^\<\>@\ ]+@[^\<\>@\ ]+\>$ ]] ||
   fail "no maintainer: set PLUVOS_MAINTAINER to \"Name <address>\" (got '$maintainer')"
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
   SOURCE_DATE_EPOCH="$(git -C "$root" log -1 --format=%ct 2>/dev/null || date +%s)"

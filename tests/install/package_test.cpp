@@ -195,3 +195,20 @@ TEST(ReleaseFiles, PackagesOfTheBuildInstallAndRunFromAnyFolder) {
     check_unpacked_package(deb, built);
     check_portable_archive(tarball, version, built);
 }
+
+TEST(ReleaseFiles, AMaintainerThatIsNotOneNameAndAddressIsRefused) {
+    // The maintainer goes into the package's control file as it is: a line
+    // break would let it add fields of its own.
+    for (const char* maintainer :
+         {"Pluvos <dev@example.org>\nDepends: something-else", "nobody", "Name <no-address>"}) {
+        TempFolder dist("pluvos-dist-refused");
+        ProcessResult r = process_run(
+            {std::string(PLUVOS_SOURCE_DIR) + "/scripts/make-packages.sh", build_folder(), dist.path},
+            build_folder(), 60, {std::string("PLUVOS_MAINTAINER=") + maintainer});
+        EXPECT_EQ(r.status, 1) << maintainer;
+        EXPECT_NE(r.err.find("make-packages: no maintainer: set PLUVOS_MAINTAINER"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_TRUE(std::filesystem::is_empty(dist.path)) << maintainer;
+    }
+}
