@@ -15,6 +15,9 @@ packages=(
   # Fuzz targets and the sanitized test run: clang with libFuzzer and the
   # sanitizer runtimes, and a symbolizer for readable reports.
   clang libclang-rt-14-dev libfuzzer-14-dev llvm-14
+  # Release packages (scripts/package.sh) and the package test: the runtime
+  # dependency finder, the manual page renderer and the checkers.
+  dpkg-dev groff-base man-db desktop-file-utils lintian
 )
 
 missing=()

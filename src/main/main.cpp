@@ -10,6 +10,7 @@
 
 #include "demo/demo.h"
 #include "demo/offline.h"
+#include "main/build_info.h"
 #include "main/command_line.h"
 #include "main/extensions.h"
 #include "util/setup/setup_dialog.h"
@@ -116,7 +117,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cl.version) {
-        printf("pluvos %s\n", PLUVOS_VERSION);
+        printf("pluvos %s\n", build_version_text());
         return 0;
     }
 

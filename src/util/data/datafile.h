@@ -72,7 +72,9 @@ void check_xml_text_end(const char* name, const char* text, size_t size);
 // Read mode: nothing to do.
 void data_match_file_case(const char* path);
 
-// Reads and indexes "data.ztl" from the working folder (read mode only).
+// Reads and indexes "data.ztl" (read mode only) from the first of its places
+// that holds one (datafile_places): the working folder, beside the program,
+// the installed data folder.
 void read_datafile();
 // Packs the collected entries into "data.ztl" (write mode only).
 void write_datafile();
@@ -83,6 +85,31 @@ void read_datafile_bytes(const uint8_t* file, size_t size, const char* path);
 // Appends the entries of a decompressed payload (its run of chunks).
 void read_datafile_payload(const uint8_t* payload, size_t size);
 void write_datafile_to(const char* path);
+
+// One place where read mode looks for the data file.
+struct DataFilePlace {
+    std::string path;   // the file to open ("data.ztl" for the working folder)
+    std::string shown;  // the same file as named in messages, absolute when known
+    std::string where;  // "the working folder", "beside the program", ...
+};
+
+// The places of "data.ztl", in the order they are looked at: the working
+// folder `working_folder`; the folder of the program at `program_path`; the
+// installed data folder, `data_from_program` (a relative path such as
+// "../share/games/pluvos") from the program's folder, so that a copy of the
+// installed tree under any prefix finds its own data. Paths are absolute;
+// an empty one is unknown: an unknown program leaves the working folder
+// only, an unknown working folder is shown as "data.ztl". A place in the
+// same folder as one before it is left out.
+std::vector<DataFilePlace> datafile_places(const std::string& working_folder,
+                                           const std::string& program_path,
+                                           const std::string& data_from_program);
+
+// Reads and indexes the data file of the first place where one exists
+// (anything but a folder), as read_datafile_from does. When there is none:
+// fatal "Failed to open data file data.ztl for reading.\n" followed by
+// "Looked in:\n" and a line "  FILE (WHERE)\n" for each place.
+void read_datafile_first_found(const std::vector<DataFilePlace>& places);
 
 // Deletes the temporary files made by open_file and write_datafile.
 void remove_temp_files();

@@ -11,9 +11,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "platform/clock.h"
+#include "platform/program_path.h"
 #include "platform/temp_files.h"
 #include "util/data/datafile.h"
 #include "util/data/datafile_state.h"
@@ -96,11 +100,66 @@ void read_datafile_payload(const uint8_t* payload, size_t length) {
 }
 
 void read_datafile() {
-    if (data_mode == DATA_READ) read_datafile_from(DATAFILE_NAME);
+    if (data_mode != DATA_READ) return;
+    std::error_code error;
+    std::filesystem::path working_folder = std::filesystem::current_path(error);
+    read_datafile_first_found(datafile_places(error ? std::string() : working_folder.string(),
+                                              platform_program_path(),
+                                              PLUVOS_DATA_FROM_PROGRAM));
 }
 
 void write_datafile() {
     if (data_mode == DATA_WRITE) write_datafile_to(DATAFILE_NAME);
+}
+
+std::vector<DataFilePlace> datafile_places(const std::string& working_folder,
+                                           const std::string& program_path,
+                                           const std::string& data_from_program) {
+    namespace fs = std::filesystem;
+    std::vector<DataFilePlace> places;
+    std::vector<fs::path> folders;  // normalized, to leave out repeats
+    // A folder's path without "." and ".." steps or a trailing separator.
+    auto normalize = [](const fs::path& folder) {
+        fs::path normal = folder.lexically_normal();
+        return normal.has_filename() ? normal : normal.parent_path();
+    };
+    auto add = [&](const fs::path& folder, const std::string& path, const char* where) {
+        fs::path normal = normalize(folder);
+        if (!normal.empty()) {
+            for (const fs::path& seen : folders)
+                if (seen == normal) return;
+            folders.push_back(normal);
+        }
+        DataFilePlace place;
+        place.path = path;
+        place.shown = normal.empty() ? path : (normal / DATAFILE_NAME).string();
+        place.where = where;
+        places.push_back(place);
+    };
+    add(working_folder.empty() ? fs::path() : fs::path(working_folder), DATAFILE_NAME,
+        "the working folder");
+    if (!program_path.empty() && fs::path(program_path).is_absolute()) {
+        fs::path program_folder = normalize(fs::path(program_path).parent_path());
+        add(program_folder, (program_folder / DATAFILE_NAME).string(), "beside the program");
+        fs::path installed = normalize(program_folder / data_from_program);
+        add(installed, (installed / DATAFILE_NAME).string(), "the installed data folder");
+    }
+    return places;
+}
+
+void read_datafile_first_found(const std::vector<DataFilePlace>& places) {
+    for (const DataFilePlace& place : places) {
+        std::error_code error;
+        std::filesystem::file_status status = std::filesystem::status(place.path, error);
+        if (!error && std::filesystem::exists(status) && !std::filesystem::is_directory(status)) {
+            read_datafile_from(place.path.c_str());
+            return;
+        }
+    }
+    std::string looked = "Looked in:\n";
+    for (const DataFilePlace& place : places)
+        looked += "  " + place.shown + " (" + place.where + ")\n";
+    FATAL("Failed to open data file %s for reading.\n%s", DATAFILE_NAME, looked.c_str());
 }
 
 void read_datafile_from(const char* path) {
