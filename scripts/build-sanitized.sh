@@ -5,7 +5,8 @@
 # (build-asan/fuzz/, linked with libFuzzer's driver) and the whole test suite
 # with leak checks (scripts/test-sanitized.sh).
 #   scripts/build-sanitized.sh              everything, then packs the data
-#                                           with the sanitized program
+#                                           with the sanitized program (not
+#                                           with PLUVOS_SKIP_PACK=1)
 #   scripts/build-sanitized.sh TARGET ...   only these targets (for example
 #                                           fuzz_targets or test_shaders)
 set -euo pipefail
@@ -33,4 +34,6 @@ if [ $# -gt 0 ]; then
 fi
 
 cmake --build "$build" -j "$(nproc)"
-"$root/scripts/pack.sh" "$build/demo"
+if [ "${PLUVOS_SKIP_PACK:-0}" != 1 ]; then
+  "$root/scripts/pack.sh" "$build/demo"
+fi
