@@ -6,14 +6,14 @@
 # fuzz/corpus/ (datafile, huffman, midi, music, image, collada, internal).
 # The budget is the fuzzer's own CPU time, read from /proc, so a busy
 # machine stretches the wall time but not the work done. Each target's
-# report goes to build-fuzz/fuzz/campaign_NAME.log and a summary line (CPU
+# report goes to build-asan/fuzz/campaign_NAME.log and a summary line (CPU
 # time, executions, coverage, findings) to standard output; inputs that
 # crash, leak, hang or run out of memory are kept in
-# build-fuzz/fuzz/findings/NAME/. A finding ends that target's run: fix it
+# build-asan/fuzz/findings/NAME/. A finding ends that target's run: fix it
 # at its cause, add its regression case to the ordinary tests, run again.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${PLUVOS_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build="${PLUVOS_ASAN_BUILD_DIR:-$root/build-asan}"
 budget="${1:-600}"
 shift || true
 targets=("$@")

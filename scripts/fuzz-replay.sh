@@ -3,7 +3,7 @@
 # building the targets): any crash, sanitizer finding or hang fails.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${PLUVOS_FUZZ_BUILD_DIR:-$root/build-fuzz}"
+build="${PLUVOS_ASAN_BUILD_DIR:-$root/build-asan}"
 
 "$root/scripts/build-fuzz.sh"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

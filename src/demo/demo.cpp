@@ -149,8 +149,9 @@ void Demo::transport(TransportAction action) {
                 fprintf(stderr, "F5: shader programs are reloaded in --loose runs only\n");
                 return;
             }
-            if (reload_shader_programs(&reload_log) > 0) {
-                fprintf(stderr, "Shader reload: these programs keep their previous build:\n%s", reload_log.c_str());
+            if (int failed = reload_shader_programs(&reload_log)) {
+                fprintf(stderr, "Shader reload: %d of %d programs keep their previous build:\n%s", failed,
+                        shader_program_count(), reload_log.c_str());
                 overlay_visible = true;  // the log is shown there too
             } else {
                 printf("reloaded %d shader programs\n", shader_program_count());

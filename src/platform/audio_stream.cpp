@@ -201,8 +201,6 @@ void audio_stream_use_virtual_clock(AudioStream* stream) {
     stream->virtual_clock = true;
 }
 
-void audio_stream_use_device_clock(AudioStream* stream) { stream->virtual_clock = false; }
-
 void audio_stream_seek(AudioStream* stream, double seconds) {
     double frame = std::ceil(std::max(seconds, 0.0) * AUDIO_RATE - 1e-6);
     int64_t target = std::min(static_cast<int64_t>(frame), stream->pcm.frames);

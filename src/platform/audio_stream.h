@@ -100,8 +100,6 @@ int64_t audio_stream_frames_handed(AudioStream* stream);
 
 // Switches the stream to the virtual clock; it leaves the device at once.
 void audio_stream_use_virtual_clock(AudioStream* stream);
-// Back to the device clock (for a stream that has not been played yet).
-void audio_stream_use_device_clock(AudioStream* stream);
 
 // Moves a device stream to `seconds` from its beginning (clamped to the
 // stream; a fractional frame rounds up, so the position is never before the

@@ -303,6 +303,7 @@ public:
         glDisable(GL_LIGHTING);
         glDisable(GL_TEXTURE_2D);
         program->use();
+        if (tint_uniform) program->set_uniform_vec3(tint_uniform, 1.0f, 0.0f, 0.0f);
         glBegin(GL_QUADS);
         glVertex2f(-1, -1);
         glVertex2f(1, -1);
@@ -316,6 +317,7 @@ public:
         colours.push_back({pixel[0], pixel[1], pixel[2]});
     }
     std::string vertex, fragment;
+    const char* tint_uniform = nullptr;  // set to (1, 0, 0) in every frame when named
     ShaderProgram* program = nullptr;  // lives with the process, like every program
     std::vector<Rgb> colours;
 };
@@ -381,8 +383,85 @@ TEST(TransportRun, F5RebuildsChangedProgramsAndKeepsOnesThatNoLongerCompile) {
     EXPECT_NE(err.find("Fragment shader compile failed"), std::string::npos) << err;
     EXPECT_NE(err.find(fragment), std::string::npos) << err;
     // The registry's programs, built before this one, reloaded without fault.
-    EXPECT_EQ(demo->reload_log.find(vertex + " + " + fragment + ":\n"), 0u) << demo->reload_log;
+    EXPECT_EQ(demo->reload_log.find(fragment + ": Fragment shader compile failed"), 0u) << demo->reload_log;
+    EXPECT_NE(err.find("Shader reload: 1 of "), std::string::npos) << err;
     EXPECT_TRUE(demo->overlay_visible);
+    remove(vertex.c_str());
+    remove(fragment.c_str());
+    rmdir(folder);
+}
+
+// How many times `part` occurs in `text`.
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+TEST(TransportRun, F5KeepsTheLastGoodProgramThroughABrokenFileAndADroppedUniform) {
+    char folder[] = "/tmp/pluvos-reload-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string vertex = std::string(folder) + "/tint.vert";
+    const std::string fragment = std::string(folder) + "/tint.frag";
+    ASSERT_TRUE(write_text(vertex, kVertex));
+    // Red from the tint the scene sets.
+    ASSERT_TRUE(write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint, 1.0); }\n"));
+
+    ShaderScene* shader = new ShaderScene(vertex, fragment);
+    shader->tint_uniform = "tint";
+    ScriptScene* script = new ScriptScene(
+        "",
+        {// Does not compile.
+         {0.5, "F5", [&] { write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint; }\n"); }},
+         // Compiles, but blue and without the uniform the scene sets.
+         {3.5, "F5", [&] { write_text(fragment, fragment_of("0.0, 0.0, 1.0")); }},
+         // Fixed: green from the same tint.
+         {6.5, "F5",
+          [&] { write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint.g, tint.r, tint.b, 1.0); }\n"); }}},
+        10.0);
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{shader, 0.0f, 5000.0f, "Shader"}, {script, 0.0f, 5000.0f, "Script"}});
+    ASSERT_NE(demo, nullptr);
+    script->window = own_window();
+    ASSERT_FALSE(script->window.empty());
+    const DataMode mode = data_mode;
+    data_mode = DATA_LOOSE;
+    testing::internal::CaptureStderr();
+    demo->start(0.0f);
+    demo->run();
+    const std::string err = testing::internal::GetCapturedStderr();
+    data_mode = mode;
+
+    // The run went on to its own end: frames after every press.
+    ASSERT_EQ(shader->colours.size(), script->frames.size());
+    ASSERT_FALSE(script->frames.empty());
+    EXPECT_EQ(script->frames.back().keys_sent, 3u);
+    size_t after_last = 0;
+    for (const Frame& f : script->frames) after_last += f.keys_sent == 3;
+    EXPECT_GT(after_last, 3u);
+    // Red up to the fixed file, green at the end; never the refused blue
+    // build, never a black frame.
+    for (size_t i = 0; i < shader->colours.size(); ++i) {
+        const Rgb c = shader->colours[i];
+        SCOPED_TRACE("frame " + std::to_string(i));
+        const bool red = c.r > 200 && c.g < 50 && c.b < 50;
+        const bool green = c.r < 50 && c.g > 200 && c.b < 50;
+        if (script->frames[i].keys_sent < 3) EXPECT_TRUE(red) << c.r << " " << c.g << " " << c.b;
+        else EXPECT_TRUE(red || green) << c.r << " " << c.g << " " << c.b;
+    }
+    const Rgb last = shader->colours.back();
+    EXPECT_LT(last.r, 50);
+    EXPECT_GT(last.g, 200);
+
+    // One message at most for each F5 (programs that other tests of this
+    // process left behind may fail too), and in them one line for each
+    // refused build, naming the file and what is wrong; the fixed file is
+    // not among the last reload's failures.
+    EXPECT_GE(count_of(err, "Shader reload: "), 2u) << err;
+    EXPECT_LE(count_of(err, "Shader reload: "), 3u) << err;
+    EXPECT_EQ(count_of(err, fragment + ": Fragment shader compile failed"), 1u) << err;
+    EXPECT_EQ(count_of(err, vertex + " + " + fragment + ": no uniform tint, which the program's caller sets"), 1u)
+        << err;
+    EXPECT_EQ(demo->reload_log.find(fragment), std::string::npos) << demo->reload_log;
     remove(vertex.c_str());
     remove(fragment.c_str());
     rmdir(folder);

@@ -15,7 +15,11 @@ RadialBlur::RadialBlur()
     : origin_program("data/effects/radialblur/radialblur.vert",
                      "data/effects/radialblur/radialblur_origin.frag"),
       iterations_program("data/effects/radialblur/radialblur.vert",
-                         "data/effects/radialblur/radialblur_origin_iterations.frag") {}
+                         "data/effects/radialblur/radialblur_origin_iterations.frag") {
+    // Set by render on whichever of the two it uses.
+    origin_program.expect_uniform("RadialBlurParams");
+    iterations_program.expect_uniform("RadialBlurParams");
+}
 
 void RadialBlur::set_iterations(float n) {
     if (intensity_mode) FATAL("%s", BOTH_MODES_MESSAGE);

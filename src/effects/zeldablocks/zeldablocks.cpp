@@ -14,7 +14,9 @@ namespace Effects {
 static float random_unit() { return (float)(rand() & 32767) * 3.0518509e-05f; }
 
 ZeldaBlocks::ZeldaBlocks()
-    : program("data/effects/zeldablocks/zeldablocks.vert", "data/effects/zeldablocks/zeldablocks.frag") {}
+    : program("data/effects/zeldablocks/zeldablocks.vert", "data/effects/zeldablocks/zeldablocks.frag") {
+    for (const char* name : {"right", "up", "size"}) program.expect_uniform(name);  // set by render
+}
 
 ZeldaBlocks::~ZeldaBlocks() { free(vertex_data); }
 

@@ -17,7 +17,8 @@ struct Texture;
 
 // The seven drawing programs of a model scene, from the registry (which
 // must outlive the model): multi-material programs for the unshadowed draw,
-// the shadow programs for the ambient, depth and light passes.
+// the shadow programs for the ambient, depth and light passes. The light
+// programs learn the uniforms the light pass sets (a reload must keep them).
 void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders);
 
 // Computes the animation length when it is not known yet and makes the

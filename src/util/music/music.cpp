@@ -125,8 +125,6 @@ void Music::use_virtual_clock() { audio_stream_use_virtual_clock(stream); }
 
 void Music::set_virtual_seconds(double seconds) { audio_stream_set_virtual_seconds(stream, seconds); }
 
-void Music::use_device_clock() { audio_stream_use_device_clock(stream); }
-
 void Music::seek(double at_seconds) { audio_stream_seek(stream, at_seconds); }
 
 void Music::set_paused(bool paused) { audio_stream_set_paused(stream, paused); }

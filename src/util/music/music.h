@@ -47,8 +47,6 @@ struct Music {
     // stream is (headless runs use SDL's dummy audio driver).
     void use_virtual_clock();
     void set_virtual_seconds(double seconds);
-    // Back to the device's clock, before play (a run that starts later).
-    void use_device_clock();
     // Moves the stream to `seconds` of music: before play where it starts,
     // while playing or paused at once (see audio_stream_seek).
     void seek(double seconds);

@@ -245,6 +245,9 @@ struct Objects3D {
     // The slot used for an object in a mode; null = fixed-function pipeline.
     // A textured object never falls back to an untextured slot.
     ShaderProgram* program_for(int mode, bool textured) const;
+    // Declares to `program` the uniforms the light pass sets on it (with or
+    // without a texture), so that a shader reload never drops one.
+    static void expect_light_pass_uniforms(ShaderProgram& program, bool textured);
 
   private:
     void draw_scenes(int mode, int light);

@@ -132,6 +132,12 @@ void Objects3D::draw_node(Node* node, bool inherited_mirrored, int mode, int lig
     draw_subtree(*node, inherited_mirrored, mode, light, 0);
 }
 
+void Objects3D::expect_light_pass_uniforms(ShaderProgram& program, bool textured) {
+    for (const char* name : {"shadow", "camera_view_matrix_inv", "light_view_matrix", "light_projection_matrix"})
+        program.expect_uniform(name);
+    if (textured) program.expect_uniform("texture");
+}
+
 void Objects3D::set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light) {
     CHECK_RECORD_INDEX(light, lights.size(), "Light index", "scene", file_name, "lights");
     program.set_uniform_int("shadow", 0);

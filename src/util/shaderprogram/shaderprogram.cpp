@@ -13,6 +13,33 @@
 
 const char* const SHADER_FOLDER = "data/common/shaders/";
 
+// The GL objects of one build, shared by a program and its copies. A build
+// that a reload replaced is deleted with its last holder; one that was never
+// replaced lives until the process ends, as every build did before reloads.
+struct ShaderBuild {
+    int kind = SHADER_KIND_NONE;
+    GLhandleARB vertex_shader = 0;
+    GLhandleARB fragment_shader = 0;
+    GLhandleARB program = 0;
+    GLuint arb_vertex_program = 0;
+    GLuint arb_fragment_program = 0;
+    bool replaced = false;
+
+    ShaderBuild() = default;
+    ShaderBuild(const ShaderBuild&) = delete;
+    ShaderBuild& operator=(const ShaderBuild&) = delete;
+    ~ShaderBuild() {
+        if (!replaced) return;
+        // A program still current, and the shaders still attached to it, are
+        // only flagged: GL deletes them when they are unbound.
+        if (program) glDeleteObjectARB(program);
+        if (vertex_shader) glDeleteObjectARB(vertex_shader);
+        if (fragment_shader) glDeleteObjectARB(fragment_shader);
+        if (arb_vertex_program) glDeleteProgramsARB(1, &arb_vertex_program);
+        if (arb_fragment_program) glDeleteProgramsARB(1, &arb_fragment_program);
+    }
+};
+
 namespace {
 
 const char ARB_SIGNATURE[] = "!!ARB";
@@ -44,11 +71,21 @@ void list_remove(ShaderProgram* program) {
 }
 
 // The zero-terminated source of `name`, by the name as given or else under
-// SHADER_FOLDER; null when neither can be read. The caller frees it.
-char* try_read_shader_source(const std::string& name) {
+// SHADER_FOLDER, with the path it was read from in `path`; null when neither
+// can be read. The caller frees it.
+char* try_read_shader_source(const std::string& name, std::string* path) {
+    *path = name;
     char* source = load_file(name.c_str(), "rt", true, nullptr);
-    if (!source) source = load_file((SHADER_FOLDER + name).c_str(), "rt", true, nullptr);
+    if (!source) {
+        *path = SHADER_FOLDER + name;
+        source = load_file(path->c_str(), "rt", true, nullptr);
+    }
     return source;
+}
+
+char* try_read_shader_source(const std::string& name) {
+    std::string path;
+    return try_read_shader_source(name, &path);
 }
 
 // The same; fatal when neither can be read.
@@ -163,6 +200,9 @@ ShaderProgram& ShaderProgram::operator=(const ShaderProgram& other) {
     arb_vertex_program = other.arb_vertex_program;
     arb_fragment_program = other.arb_fragment_program;
     kind = other.kind;
+    caller_uniforms = other.caller_uniforms;
+    reloaded = other.reloaded;
+    build = other.build;
     list_add(this);
     return *this;
 }
@@ -185,6 +225,31 @@ ShaderProgram::ShaderProgram(const char* vertex_file, const char* fragment_file)
     }
     free(vertex_source);
     free(fragment_source);
+    build = std::make_shared<ShaderBuild>();
+    build->kind = kind;
+    build->vertex_shader = vertex_shader;
+    build->fragment_shader = fragment_shader;
+    build->program = program;
+    build->arb_vertex_program = arb_vertex_program;
+    build->arb_fragment_program = arb_fragment_program;
+}
+
+void ShaderProgram::adopt(std::shared_ptr<ShaderBuild> replacement) {
+    if (build) build->replaced = true;  // deleted once no copy holds it
+    build = std::move(replacement);
+    kind = build->kind;
+    vertex_shader = build->vertex_shader;
+    fragment_shader = build->fragment_shader;
+    program = build->program;
+    arb_vertex_program = build->arb_vertex_program;
+    arb_fragment_program = build->arb_fragment_program;
+    reloaded = true;
+}
+
+void ShaderProgram::expect_uniform(const char* name) {
+    for (const std::string& known : caller_uniforms)
+        if (known == name) return;
+    caller_uniforms.push_back(name);
 }
 
 void ShaderProgram::build_glsl(const char* vertex_source, const char* fragment_source) {
@@ -228,87 +293,114 @@ void ShaderProgram::use() const {
 }
 
 GLint ShaderProgram::uniform_location(const char* name) const {
-    GLint location = glGetUniformLocationARB(program, name);
-    if (location == -1) FATAL("Couldn't find uniform %s in %i", name, int(program));
+    // A reloaded ARB pair has no GLSL program to ask.
+    const GLint location =
+        reloaded && kind != SHADER_KIND_GLSL ? -1 : glGetUniformLocationARB(program, name);
+    bool known = false;
+    for (const std::string& seen : caller_uniforms)
+        if (seen == name) known = true;
+    if (location == -1) {
+        if (!reloaded) FATAL("Couldn't find uniform %s in %i", name, int(program));
+        if (!known) {
+            fprintf(stderr,
+                    "Shader program %s + %s, as reloaded, has no uniform %s, which its caller sets: "
+                    "its value is dropped until a reload brings it back\n",
+                    vertex_file.c_str(), fragment_file.c_str(), name);
+        }
+    }
+    if (!known) caller_uniforms.push_back(name);
     return location;
 }
 
+// Location -1 only comes from a reloaded build that lacks the uniform: the
+// value is dropped (see the header).
 void ShaderProgram::set_uniform_int(const char* name, int value) const {
-    glUniform1iARB(uniform_location(name), value);
+    const GLint location = uniform_location(name);
+    if (location != -1) glUniform1iARB(location, value);
 }
 
 void ShaderProgram::set_uniform_float(const char* name, float value) const {
-    glUniform1fARB(uniform_location(name), value);
+    const GLint location = uniform_location(name);
+    if (location != -1) glUniform1fARB(location, value);
 }
 
 void ShaderProgram::set_uniform_vec3(const char* name, float x, float y, float z) const {
-    glUniform3fARB(uniform_location(name), x, y, z);
+    const GLint location = uniform_location(name);
+    if (location != -1) glUniform3fARB(location, x, y, z);
 }
 
 void ShaderProgram::set_uniform_vec4(const char* name, float x, float y, float z, float w) const {
-    glUniform4fARB(uniform_location(name), x, y, z, w);
+    const GLint location = uniform_location(name);
+    if (location != -1) glUniform4fARB(location, x, y, z, w);
 }
 
 void ShaderProgram::set_uniform_mat4(const char* name, const Matrix4& matrix) const {
-    glUniformMatrix4fvARB(uniform_location(name), 1, GL_FALSE, matrix.m);
+    const GLint location = uniform_location(name);
+    if (location != -1) glUniformMatrix4fvARB(location, 1, GL_FALSE, matrix.m);
 }
 
 bool ShaderProgram::reload(std::string* log) {
-    char* vertex_source = try_read_shader_source(vertex_file);
-    char* fragment_source = vertex_source ? try_read_shader_source(fragment_file) : nullptr;
-    bool ok = false;
+    std::string vertex_path, fragment_path;
+    char* vertex_source = try_read_shader_source(vertex_file, &vertex_path);
+    char* fragment_source = vertex_source ? try_read_shader_source(fragment_file, &fragment_path) : nullptr;
+    const std::string both = vertex_path + " + " + fragment_path;
+    std::string failure;  // "" while the new build is good
+    std::shared_ptr<ShaderBuild> next = std::make_shared<ShaderBuild>();
+    // Until it is adopted, whatever the new build made is deleted with it.
+    next->replaced = true;
     if (!vertex_source || !fragment_source) {
-        *log = "Can't read shader file " + (vertex_source ? fragment_file : vertex_file) + "\n";
+        failure = "Can't read shader file " + (vertex_source ? fragment_file : vertex_file) + "\n";
     } else if (!is_arb_source(vertex_source)) {
-        GLhandleARB vertex = 0, fragment = 0, linked = 0;
+        next->kind = SHADER_KIND_GLSL;
         std::string driver_log;
-        if (!try_compile_shader(GL_VERTEX_SHADER_ARB, vertex_source, &vertex, &driver_log)) {
-            *log = "--- Vertex shader compile failed, log:\n " + driver_log + "\n---\n";
-        } else if (!try_compile_shader(GL_FRAGMENT_SHADER_ARB, fragment_source, &fragment, &driver_log)) {
-            *log = "--- Fragment shader compile failed, log:\n " + driver_log + "\n---\n";
-            glDeleteObjectARB(vertex);
-        } else if (!try_link_program(vertex, fragment, &linked, &driver_log)) {
-            *log = "--- Shader linking failed, log:\n " + driver_log + "\n---\n";
-            glDeleteObjectARB(vertex);
-            glDeleteObjectARB(fragment);
+        if (!try_compile_shader(GL_VERTEX_SHADER_ARB, vertex_source, &next->vertex_shader, &driver_log)) {
+            failure = vertex_path + ": Vertex shader compile failed, log:\n " + driver_log + "\n";
+        } else if (!try_compile_shader(GL_FRAGMENT_SHADER_ARB, fragment_source, &next->fragment_shader,
+                                       &driver_log)) {
+            failure = fragment_path + ": Fragment shader compile failed, log:\n " + driver_log + "\n";
+        } else if (!try_link_program(next->vertex_shader, next->fragment_shader, &next->program,
+                                     &driver_log)) {
+            failure = both + ": Shader linking failed, log:\n " + driver_log + "\n";
         } else {
-            glValidateProgramARB(linked);
-            vertex_shader = vertex;
-            fragment_shader = fragment;
-            program = linked;
-            arb_vertex_program = arb_fragment_program = 0;
-            kind = SHADER_KIND_GLSL;
-            ok = true;
+            glValidateProgramARB(next->program);
+            for (const std::string& name : caller_uniforms) {
+                if (glGetUniformLocationARB(next->program, name.c_str()) == -1) {
+                    failure = both + ": no uniform " + name + ", which the program's caller sets\n";
+                    break;
+                }
+            }
         }
     } else if (!is_arb_source(fragment_source)) {
-        *log = "The fragment program of an ARB vertex program is not ARB assembly\n";
+        failure = fragment_path + ": not ARB assembly, as the ARB vertex program " + vertex_path + " needs\n";
     } else {
-        GLuint vertex = 0, fragment = 0;
+        next->kind = SHADER_KIND_ARB;
         std::string message;
         if (!try_load_arb_program(GL_VERTEX_PROGRAM_ARB, vertex_source,
-                                  "Vertex program error at position: %d\n%s\n", &vertex, &message)) {
-            *log = message;
+                                  "Vertex program error at position: %d\n%s\n", &next->arb_vertex_program,
+                                  &message)) {
+            failure = vertex_path + ": " + message;
         } else if (!try_load_arb_program(GL_FRAGMENT_PROGRAM_ARB, fragment_source,
-                                         "Fragment program error at position: %d\n%s\n", &fragment,
-                                         &message)) {
-            *log = message;
-            glDeleteProgramsARB(1, &vertex);
-        } else {
-            arb_vertex_program = vertex;
-            arb_fragment_program = fragment;
-            vertex_shader = fragment_shader = program = 0;
-            kind = SHADER_KIND_ARB;
-            ok = true;
+                                         "Fragment program error at position: %d\n%s\n",
+                                         &next->arb_fragment_program, &message)) {
+            failure = fragment_path + ": " + message;
+        } else if (!caller_uniforms.empty()) {
+            failure = both + ": no uniform " + caller_uniforms.front() +
+                   ", which the program's caller sets (ARB programs have none)\n";
         }
     }
     free(vertex_source);
     free(fragment_source);
-    return ok;
+    *log = failure;
+    if (!failure.empty()) return false;  // `next` and its objects go now
+    next->replaced = false;
+    adopt(std::move(next));
+    return true;
 }
 
 int reload_shader_programs(std::string* log) {
     log->clear();
     int failed = 0;
+    std::vector<std::string> messages;
     // A copy of the list: reloading adds or removes no program, but the list
     // must not be walked while it could change.
     std::vector<ShaderProgram*> live = program_list().live;
@@ -316,7 +408,11 @@ int reload_shader_programs(std::string* log) {
         std::string one;
         if (program->reload(&one)) continue;
         ++failed;
-        *log += program->vertex_file + " + " + program->fragment_file + ":\n" + one;
+        bool seen = false;
+        for (const std::string& m : messages) seen = seen || m == one;
+        if (seen) continue;
+        messages.push_back(one);
+        *log += one;
     }
     return failed;
 }

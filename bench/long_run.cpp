@@ -1,0 +1,214 @@
+// A long run stays flat: the whole production, from beat 0 to the end of the
+// music, is rendered again and again on the virtual music clock (one frame
+// every beat, 320x180, the same frame path as a capture), and after every
+// loop the process's resident memory, its open file descriptors and its live
+// OpenGL objects are sampled. A loop that leaks shows as growth from the
+// first loop on; the first loop itself builds what is made on first use
+// (programs compiled at their first draw, shadow maps, buffers).
+//
+// Each benchmark iteration is one loop; a line per loop goes to standard
+// output, and the counters give the growth from the end of the first loop to
+// the end of the last. PLUVOS_LONG_RUN_LOOPS sets the number of loops
+// (default 11: the first and ten more). A build with the leak checker runs
+// it before shutting down, as the demo does.
+//
+// Needs the packed data file (build/demo/data.ztl) and a display or Xvfb:
+//   scripts/long-run.sh            (or: cd build && ../scripts/headless.sh ./bench_long_run)
+#include <GL/glew.h>
+#include <SDL/SDL.h>
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "demo/demo.h"
+#include "demo/offline.h"
+#include "platform/leak_check.h"
+#include "util/data/datafile.h"
+#include "util/music/music.h"
+
+namespace {
+
+const int WIDTH = 320;
+const int HEIGHT = 180;
+
+// Live OpenGL objects by kind: every name up to the newest the driver has
+// handed out is asked with its glIs* call (names are not reused before they
+// wrap around, so nothing older is missed).
+struct GlObjects {
+    int textures = 0, buffers = 0, framebuffers = 0, renderbuffers = 0;
+    int glsl = 0;  // shader and program objects (one name space)
+    int arb_programs = 0, display_lists = 0;
+    int total() const {
+        return textures + buffers + framebuffers + renderbuffers + glsl + arb_programs + display_lists;
+    }
+};
+
+template <typename Gen, typename Del, typename Is>
+int count_live(Gen gen, Del del, Is is) {
+    GLuint newest = 0;
+    gen(1, &newest);
+    del(1, &newest);
+    int live = 0;
+    for (GLuint name = 1; name < newest; ++name)
+        if (is(name)) ++live;
+    return live;
+}
+
+GlObjects count_gl_objects() {
+    GlObjects o;
+    o.textures = count_live(glGenTextures, glDeleteTextures, glIsTexture);
+    o.buffers = count_live(glGenBuffers, glDeleteBuffers, glIsBuffer);
+    o.framebuffers = count_live(glGenFramebuffersEXT, glDeleteFramebuffersEXT, glIsFramebufferEXT);
+    o.renderbuffers = count_live(glGenRenderbuffersEXT, glDeleteRenderbuffersEXT, glIsRenderbufferEXT);
+    o.arb_programs = count_live(glGenProgramsARB, glDeleteProgramsARB, glIsProgramARB);
+    const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
+    glDeleteShader(shader);
+    for (GLuint name = 1; name < shader; ++name)
+        if (glIsShader(name) || glIsProgram(name)) ++o.glsl;
+    const GLuint list = glGenLists(1);
+    glDeleteLists(list, 1);
+    for (GLuint name = 1; name < list; ++name)
+        if (glIsList(name)) ++o.display_lists;
+    return o;
+}
+
+// Resident memory in MB, from /proc/self/statm (pages).
+double resident_mb() {
+    FILE* fp = fopen("/proc/self/statm", "r");
+    if (!fp) return -1.0;
+    long size = 0, resident = 0;
+    const int read = fscanf(fp, "%ld %ld", &size, &resident);
+    fclose(fp);
+    if (read != 2) return -1.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+// Open file descriptors, from /proc/self/fd (the listing's own not counted).
+int open_fds() {
+    DIR* dir = opendir("/proc/self/fd");
+    if (!dir) return -1;
+    int n = 0;
+    while (const dirent* entry = readdir(dir))
+        if (entry->d_name[0] != '.') ++n;
+    closedir(dir);
+    return n - 1;
+}
+
+struct Sample {
+    double rss_mb;
+    int fds;
+    GlObjects gl;
+};
+
+Sample sample() { return {resident_mb(), open_fds(), count_gl_objects()}; }
+
+Demo* demo = nullptr;
+
+bool open_production() {
+    if (chdir(PLUVOS_DEMO_DIR) != 0) return false;
+    setenv("SDL_VIDEODRIVER", "x11", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (SDL_Init(SDL_INIT_VIDEO) < 0) {
+        fprintf(stderr, "bench_long_run: %s\n", SDL_GetError());
+        return false;
+    }
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    if (!SDL_SetVideoMode(WIDTH, HEIGHT, 0, SDL_OPENGL)) {
+        fprintf(stderr, "bench_long_run: %s\n", SDL_GetError());
+        return false;
+    }
+    if (glewInit() != GLEW_OK) return false;
+    data_mode = DATA_READ;
+    read_datafile();
+    demo = new Demo(16.0f / 9.0f);
+    demo->resize(WIDTH, HEIGHT);
+    offline_begin(demo);
+    return true;
+}
+
+// One loop: a frame at every beat from 0 to the end of the music, as a
+// capture draws it (first frames primed, virtual clock, swap), with the
+// window's events taken off the queue (the end of the music asks to quit).
+void whole_show() {
+    const float end = demo->music_end_beat();
+    for (float beat = 0.0f; beat <= end; beat += 1.0f) {
+        const double seconds = demo->music->seconds_at_beat(beat);
+        demo->prime_first_frames(beat);
+        demo->music->set_virtual_seconds(seconds);
+        demo->draw_frame();
+        SDL_GL_SwapBuffers();
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+        }
+    }
+    glFinish();
+}
+
+void BM_WholeShowLoop(benchmark::State& state) {
+    std::vector<Sample> samples;
+    samples.push_back(sample());
+    printf("%5s %9s %5s %8s %8s %5s %6s %5s %5s %6s %6s\n", "loop", "rss_MB", "fds", "gl_all", "textures",
+           "bufs", "fbos", "rbos", "glsl", "arb", "lists");
+    auto print = [](const char* what, const Sample& s) {
+        printf("%5s %9.1f %5d %8d %8d %5d %6d %5d %5d %6d %6d\n", what, s.rss_mb, s.fds, s.gl.total(),
+               s.gl.textures, s.gl.buffers, s.gl.framebuffers, s.gl.renderbuffers, s.gl.glsl,
+               s.gl.arb_programs, s.gl.display_lists);
+        fflush(stdout);
+    };
+    print("start", samples.back());
+    int loop = 0;
+    for (auto _ : state) {
+        whole_show();
+        state.PauseTiming();
+        samples.push_back(sample());
+        print(std::to_string(++loop).c_str(), samples.back());
+        state.ResumeTiming();
+    }
+    if (samples.size() < 3) return;
+    const Sample& first = samples[1];
+    const Sample& last = samples.back();
+    state.counters["loops_after_first"] = static_cast<double>(samples.size() - 2);
+    state.counters["rss_MB_after_first"] = first.rss_mb;
+    state.counters["rss_growth_MB"] = last.rss_mb - first.rss_mb;
+    state.counters["fd_growth"] = last.fds - first.fds;
+    state.counters["gl_growth"] = last.gl.total() - first.gl.total();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (!open_production()) {
+        fprintf(stderr, "bench_long_run: no OpenGL window or no data.ztl in %s\n", PLUVOS_DEMO_DIR);
+        return 1;
+    }
+    int loops = 11;
+    if (const char* text = getenv("PLUVOS_LONG_RUN_LOOPS")) {
+        char* end = nullptr;
+        const long n = strtol(text, &end, 10);
+        if (end == text || *end != '\0' || n < 2 || n > 10000) {
+            fprintf(stderr, "bench_long_run: PLUVOS_LONG_RUN_LOOPS must be a whole number from 2 to 10000\n");
+            return 1;
+        }
+        loops = static_cast<int>(n);
+    }
+    benchmark::RegisterBenchmark("WholeShowLoop/320x180", BM_WholeShowLoop)
+        ->Unit(benchmark::kSecond)
+        ->UseRealTime()
+        ->Iterations(loops);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    // The Demo and its shared resources live until the process ends, as in
+    // the demo itself; they stay reachable for the check.
+    check_leaks_before_shutdown();
+    SDL_Quit();
+    return 0;
+}
