@@ -42,6 +42,9 @@ struct KeyPress {
     double at;                   // seconds of wall time after the first frame
     std::string key;             // xdotool's key name
     std::function<void()> before;  // run just before the press (may be empty)
+    // When given, the press also waits until this holds (for a press that
+    // must follow the effect of the one before, however slow the run is).
+    std::function<bool()> ready = {};
 };
 
 // This process's window, captioned uniquely, for xdotool.
@@ -77,12 +80,13 @@ public:
         if (f.held) return;
         if (first_wall < 0) first_wall = f.wall;
         const double t = f.wall - first_wall;
-        while (next < presses.size() && t >= presses[next].at) {
+        while (next < presses.size() && t >= presses[next].at && (!presses[next].ready || presses[next].ready())) {
             if (presses[next].before) presses[next].before();
             running.push_back(process_start({"xdotool", "windowfocus", "--sync", window, "key", presses[next].key}, ""));
             ++next;
         }
-        if (t >= quit_after && !quit_pushed) {
+        const bool done_early = done && next == presses.size() && done();
+        if ((t >= quit_after || done_early) && !quit_pushed) {
             SDL_Event quit;
             quit.type = SDL_QUIT;
             SDL_PushEvent(&quit);
@@ -93,6 +97,7 @@ public:
     std::string window;
     std::vector<KeyPress> presses;
     double quit_after;
+    std::function<bool()> done;  // when given: quit as soon as it holds after the last press
     size_t next = 0;
     double first_wall = -1.0;
     bool quit_pushed = false;
@@ -409,18 +414,35 @@ TEST(TransportRun, F5KeepsTheLastGoodProgramThroughABrokenFileAndADroppedUniform
 
     ShaderScene* shader = new ShaderScene(vertex, fragment);
     shader->tint_uniform = "tint";
+    // Each press waits for the effect of the one before (a reload of every
+    // program of the process takes seconds on a slow or sanitized run); the
+    // run ends once the fixed program has drawn a few frames.
+    Demo* running = nullptr;
+    const auto last_reload_says = [&](const std::string& what) {
+        return running && running->reload_log.find(what) != std::string::npos;
+    };
     ScriptScene* script = new ScriptScene(
         "",
         {// Does not compile.
          {0.5, "F5", [&] { write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint; }\n"); }},
          // Compiles, but blue and without the uniform the scene sets.
-         {3.5, "F5", [&] { write_text(fragment, fragment_of("0.0, 0.0, 1.0")); }},
+         {2.0, "F5", [&] { write_text(fragment, fragment_of("0.0, 0.0, 1.0")); },
+          [&] { return last_reload_says(fragment + ": Fragment shader compile failed"); }},
          // Fixed: green from the same tint.
-         {6.5, "F5",
-          [&] { write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint.g, tint.r, tint.b, 1.0); }\n"); }}},
-        10.0);
+         {3.5, "F5",
+          [&] { write_text(fragment, "uniform vec3 tint;\nvoid main() { gl_FragColor = vec4(tint.g, tint.r, tint.b, 1.0); }\n"); },
+          [&] { return last_reload_says(": no uniform tint"); }}},
+        120.0);
+    script->done = [&] {
+        const size_t n = shader->colours.size();
+        if (n < 5) return false;
+        for (size_t i = n - 5; i < n; ++i)
+            if (shader->colours[i].g < 200) return false;
+        return true;
+    };
     std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{shader, 0.0f, 5000.0f, "Shader"}, {script, 0.0f, 5000.0f, "Script"}});
     ASSERT_NE(demo, nullptr);
+    running = demo.get();
     script->window = own_window();
     ASSERT_FALSE(script->window.empty());
     const DataMode mode = data_mode;
@@ -437,7 +459,7 @@ TEST(TransportRun, F5KeepsTheLastGoodProgramThroughABrokenFileAndADroppedUniform
     EXPECT_EQ(script->frames.back().keys_sent, 3u);
     size_t after_last = 0;
     for (const Frame& f : script->frames) after_last += f.keys_sent == 3;
-    EXPECT_GT(after_last, 3u);
+    EXPECT_GE(after_last, 5u);
     // Red up to the fixed file, green at the end; never the refused blue
     // build, never a black frame.
     for (size_t i = 0; i < shader->colours.size(); ++i) {
