@@ -15,6 +15,11 @@ packages=(
   # Fuzz targets and the sanitized test run: clang with libFuzzer and the
   # sanitizer runtimes, and a symbolizer for readable reports.
   clang libclang-rt-14-dev libfuzzer-14-dev llvm-14
+  # Audio sync measurement: a private PulseAudio server with a null sink,
+  # parec to record its monitor, and ALSA's pulse plugin.
+  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  # The audio output asks the sound server for its latency (libpulse).
+  libpulse-dev
 )
 
 missing=()
