@@ -195,6 +195,21 @@ double first_frame_showing(const std::vector<Frame>& frames, double b, double ar
     return best;
 }
 
+// The picture's clock at `wall`: frame i read its beat right after frame
+// i - 1 was shown, so the readings are (wall of frame i - 1, beat of frame
+// i), interpolated between the two around `wall`. NAN where there are none
+// or the clock jumped (a seek) between them.
+double clock_at(const std::vector<Frame>& frames, double wall) {
+    for (size_t i = 1; i + 1 < frames.size(); i++) {
+        double r0 = frames[i - 1].wall, r1 = frames[i].wall;
+        if (wall < r0 || wall >= r1) continue;
+        double b0 = frames[i].beat, b1 = frames[i + 1].beat;
+        if (std::fabs(b1 - b0) > 1.0 || r1 <= r0) return NAN;
+        return b0 + (b1 - b0) * (wall - r0) / (r1 - r0);
+    }
+    return NAN;
+}
+
 // The beat of the last frame shown at or before `wall`; NAN before the first.
 double beat_shown_at(const std::vector<Frame>& frames, double wall) {
     double beat = NAN;
@@ -298,6 +313,9 @@ int tool_stamp_pcm(int argc, char** argv) {
     return 0;
 }
 
+// The seconds per beat of the click track (130 bpm, as the soundtrack).
+const double CLICK_SECONDS_PER_BEAT = 60.0 / 130.0;
+
 int tool_sync_offsets(int argc, char** argv) {
     const char* usage =
         "usage: pluvos-tool sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE]\n"
@@ -374,8 +392,8 @@ int tool_sync_offsets(int argc, char** argv) {
     printf("recording: %.2f s from wall %.6f, read timing spread p90 %.1f ms\n", mono.size() / RATE, start,
            1000.0 * spread[spread.size() * 9 / 10]);
 
-    std::vector<double> run, matched_walls;
-    std::vector<std::vector<double>> after(actions.size());
+    std::vector<double> run, clock_run;
+    std::vector<std::vector<double>> after(actions.size()), clock_after(actions.size());
     int unmatched = 0, while_paused = 0;
     std::vector<std::pair<size_t, int>> clicks = find_clicks(mono);
     for (const auto& c : clicks) {
@@ -420,14 +438,30 @@ int tool_sync_offsets(int argc, char** argv) {
         if (list) printf("click at %.3f s: beat %.0f, offset %+.1f ms\n", wall - frames.front().wall, b, 1000.0 * offset);
         run.push_back(offset);
         if (window >= 0) after[window].push_back(offset);
+        // The clock alone: how far behind the heard beat its reading was
+        // when the click was heard, whatever the frames took to draw.
+        double reading = clock_at(frames, wall);
+        if (!std::isnan(reading)) {
+            double behind = (b - reading) * CLICK_SECONDS_PER_BEAT;
+            clock_run.push_back(behind);
+            if (window >= 0) clock_after[window].push_back(behind);
+        }
     }
     printf("clicks: %zu heard, %zu matched, %d while paused, %d without a frame showing their beat\n",
            clicks.size(), run.size(), while_paused, unmatched);
+    printf("shown: the first frame showing each click's beat, minus the click\n");
     print_segment("run", run);
     for (size_t a = 0; a < actions.size(); a++) {
-        if (actions[a].name == "pause") continue;
+        if (actions[a].name == "pause" || actions[a].name == "quit") continue;
         std::string name = "after " + actions[a].name;
         print_segment(name.c_str(), after[a]);
+    }
+    printf("clock: how far the picture's clock was behind the heard beat at each click\n");
+    print_segment("clock run", clock_run);
+    for (size_t a = 0; a < actions.size(); a++) {
+        if (actions[a].name == "pause" || actions[a].name == "quit") continue;
+        std::string name = "clock after " + actions[a].name;
+        print_segment(name.c_str(), clock_after[a]);
     }
     return run.empty() ? 1 : 0;
 }
