@@ -32,24 +32,46 @@ struct TempFolder {
 // `picture_late` seconds after it is heard, in frames every millisecond.
 // `paused` is a stretch (seconds into the recording) where the picture
 // stands still and its clicks are not counted.
+//
+// With a seek (`seek_at` >= 0) the picture draws nothing from `stall_from`
+// to `seek_at` (one long frame, showing the beat it read when it began),
+// then jumps to the whole beat `seek_beat` and holds it while the sound
+// queued before the seek plays on for `queued` seconds; the new sound then
+// starts at that beat and the picture runs again, `picture_late` behind it.
 struct MadeUpRun {
     int first_beat = 8;
     int beats = 30;
     double first_heard = 1.0;
     double picture_late = 0.0;
     double pause_from = -1.0, pause_to = -1.0;
+    double stall_from = -1.0, seek_at = -1.0, queued = 0.0;
+    int seek_beat = 0;
     std::vector<std::pair<std::string, double>> actions;  // name, seconds into the recording
 
     double heard(int beat) const { return first_heard + (beat - first_beat) * kSecondsPerBeat; }
+    double new_sound_at() const { return seek_at + queued; }
+
+    // Every click heard: its beat and when, in the order heard.
+    std::vector<std::pair<int, double>> clicks() const {
+        std::vector<std::pair<int, double>> out;
+        for (int b = first_beat; b < first_beat + beats; b++) {
+            if (seek_at >= 0.0 && heard(b) + 0.02 > new_sound_at()) break;  // the queue ends there
+            out.push_back({b, heard(b)});
+        }
+        if (seek_at >= 0.0)
+            for (int k = 0; k < beats; k++) out.push_back({seek_beat + k, new_sound_at() + k * kSecondsPerBeat});
+        return out;
+    }
 
     void write(const std::string& dir) const {
         // The recording: silence with a click (the synthesizer's: a sine at
         // the beat's pitch class decaying in 5 ms) on every beat.
-        double length = heard(first_beat + beats) + 1.0;
+        const std::vector<std::pair<int, double>> heard_clicks = clicks();
+        double length = heard_clicks.back().second + kSecondsPerBeat + 1.0;
         std::vector<int16_t> pcm(2 * static_cast<size_t>(length * kRate), 0);
-        for (int b = first_beat; b < first_beat + beats; b++) {
-            double hz = 440.0 * std::pow(2.0, (84 + 3 * (b % 8) - 69) / 12.0);
-            size_t at = static_cast<size_t>(std::lround(heard(b) * kRate));
+        for (const auto& c : heard_clicks) {
+            double hz = 440.0 * std::pow(2.0, (84 + 3 * (c.first % 8) - 69) / 12.0);
+            size_t at = static_cast<size_t>(std::lround(c.second * kRate));
             for (size_t i = 0; i < static_cast<size_t>(0.02 * kRate); i++) {
                 double t = i / kRate;
                 int16_t v = static_cast<int16_t>(26000.0 * std::sin(2.0 * M_PI * hz * t) * std::exp(-t / 0.005));
@@ -70,14 +92,28 @@ struct MadeUpRun {
             fprintf(f, "%.6f %zu\n", kWallStart + end / kRate + 0.0004 + (n % 7 == 3 ? 0.012 : 0.0), end);
         fclose(f);
         // The picture: beat first_beat is shown `picture_late` after it is
-        // heard, then the beat runs at the tempo (standing still while paused).
+        // heard, then the beat runs at the tempo (standing still while
+        // paused, held after a seek until the new sound is heard).
         f = fopen((dir + "/frames.txt").c_str(), "w");
         ASSERT_NE(f, nullptr);
         fprintf(f, "# BEAT FRAME_MS WALL_SECONDS SCENES\n");
         double beat = first_beat - 0.5;
+        bool stalled = false;
         for (double t = heard(first_beat) + picture_late - 0.5 * kSecondsPerBeat; t < length; t += 0.001) {
-            bool still = t - picture_late >= pause_from && t - picture_late < pause_to;
-            if (!still) beat += 0.001 / kSecondsPerBeat;
+            if (seek_at >= 0.0 && t >= stall_from && t < seek_at) {
+                // One long frame: drawn with the beat read when it began.
+                if (t + 0.001 >= seek_at) fprintf(f, "%.6f %.3f %.6f -\n", beat, 1000.0 * (seek_at - stall_from), kWallStart + t);
+                stalled = true;
+                continue;
+            }
+            if (seek_at >= 0.0 && t >= seek_at) {
+                if (stalled) beat = seek_beat;  // the seek's frame
+                stalled = false;
+                if (t - picture_late >= new_sound_at()) beat += 0.001 / kSecondsPerBeat;
+            } else {
+                bool still = t - picture_late >= pause_from && t - picture_late < pause_to;
+                if (!still) beat += 0.001 / kSecondsPerBeat;
+            }
             fprintf(f, "%.6f 1.000 %.6f -\n", beat, kWallStart + t);
         }
         fclose(f);
@@ -149,6 +185,46 @@ TEST(SyncOffsets, SplitsTheRunAtTransportActions) {
     EXPECT_EQ(report.segments.at("after resume").clicks, clicks_between(9.5, 12.5)) << r.out;
     EXPECT_EQ(report.while_paused, clicks_between(8.0, 9.5)) << r.out;
     EXPECT_NEAR(report.segments.at("after right").median_ms, 10.5, 1.5) << r.out;
+}
+
+// A seek after a stall, as a loaded machine shows it: the picture stalls
+// while the old sound plays on, then jumps to a whole beat and holds it
+// while the old sound still queued in the server is heard. The clicks the
+// picture never showed (those of the stall and of the queue) count as
+// without a frame, not as a beat eight away; the seek's target is shown
+// when the held picture moves on with its sound; every other click keeps
+// the picture's offset, and so does the clock.
+TEST(SyncOffsets, ClicksThePictureNeverShowedAreNotMatchedElsewhere) {
+    MadeUpRun run;
+    run.picture_late = 0.015;
+    run.beats = 16;
+    run.stall_from = run.heard(14) + run.picture_late + 0.1;  // beat 14 is shown, then nothing for 3.2 s
+    run.seek_at = run.stall_from + 3.2;
+    run.seek_beat = 68;
+    run.queued = 0.045;
+    run.actions = {{"pagedown", run.seek_at - 1.0}};  // pressed during the stall
+    ProcessResult r;
+    SyncReport report = analyse(run, &r);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    int never_shown = 0, shown = 0;
+    for (const auto& c : run.clicks()) {
+        if (c.first < 68 && c.second + run.picture_late >= run.stall_from) never_shown++;
+        else shown++;
+    }
+    ASSERT_GE(never_shown, 7);  // the stall and the queue
+    EXPECT_EQ(report.heard, shown + never_shown) << r.out;
+    ASSERT_TRUE(report.segments.count("run") && report.segments.count("clock run")) << r.out;
+    const SyncSegment& all = report.segments.at("run");
+    EXPECT_EQ(all.clicks, shown) << r.out;
+    EXPECT_NEAR(all.median_ms, 15.5, 2.5) << r.out;
+    EXPECT_NEAR(all.worst_ms, 15.5, 2.5) << r.out;
+    EXPECT_NEAR(report.segments.at("clock run").median_ms, 15.0, 2.5) << r.out;
+    EXPECT_NEAR(report.segments.at("clock run").worst_ms, 15.0, 2.5) << r.out;
+    // The stretch after the key starts where the demo took it, after the
+    // long frame: the new sound's clicks, the target's first.
+    ASSERT_TRUE(report.segments.count("after pagedown")) << r.out;
+    EXPECT_GE(report.segments.at("after pagedown").clicks, 6) << r.out;
+    EXPECT_NEAR(report.segments.at("after pagedown").worst_ms, 15.5, 2.5) << r.out;
 }
 
 // Bad input ends with a message and status 1 (or 2 for a bad command line),

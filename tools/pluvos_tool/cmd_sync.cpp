@@ -6,13 +6,30 @@
 // line each: the recording's timestamps on the clock of the demo's
 // frame-times file.
 //
-// sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE] finds the clicks of the click track in the recording (each
-// click's pitch says its beat modulo 8), and for each the first frame of the
-// frame-times file that shows that beat. The offset is the frame's time
-// minus the click's time: positive when the picture is late. It prints the
-// median and the worst offset over the run and over the three seconds after
-// each transport action of the events file ("NAME WALL" lines, as the
-// measuring script writes them).
+// sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE] finds
+// the clicks of the click track in the recording (each click's pitch says its
+// beat modulo 8), tells which beat each one is, and for each the first frame
+// of the frame-times file that shows that beat. The offset is the frame's
+// time minus the click's time: positive when the picture is late. It prints
+// the median and the worst offset over the run and after each transport
+// action of the events file ("NAME WALL" lines, as the measuring script
+// writes them, WALL when the key was pressed): from the first buffer swap
+// after the key (the demo takes keys between frames) for three seconds, or
+// up to the fourth matched click if the picture stalled meanwhile. Clicks
+// heard between the pause and the next action are left out. Beside each
+// frame's offset it prints the clock's: how far the picture's clock, read
+// where the click was heard, was behind the click's beat.
+//
+// Which beat a click is: clicks one beat apart to the sample, each a pitch
+// class on from the one before, are one stretch of continuous sound (a seek
+// or a resume starts another). Within a stretch the beats follow from the
+// first, so a stretch needs one anchor, its first click's beat: each click
+// heard while the picture runs votes for the beat of its pitch class nearest
+// the beat the picture shows, if a frame shows that beat soon; the most
+// votes win. Clicks the picture never showed (the sound still queued when a
+// seek moved the picture away, or beats passed while the picture stalled)
+// thus keep their true beats and count as without a frame, instead of being
+// matched to a beat eight away.
 //
 // sync-offsets FRAMES --pace BPM [--events FILE] is the same without a
 // recording, for runs where nothing is heard (SDL's dummy driver): each
@@ -40,6 +57,25 @@ const double RATE = 44100.0;
 const int CLICK_CLASSES = 8;        // the click's pitch repeats every 8 beats
 const int CLICK_LOWEST_PITCH = 84;  // beat b sounds this + 3 * (b mod 8)
 const double ACTION_WINDOW_SECONDS = 3.0;
+const size_t ACTION_MIN_CLICKS = 4;  // or longer, up to the next action, for this many
+// The seconds per beat of the click track (130 bpm, as the soundtrack).
+const double CLICK_SECONDS_PER_BEAT = 60.0 / 130.0;
+// A click votes for its stretch's anchor only with a frame this near: less
+// than half the eight beats after which the pitch classes repeat.
+const double VOTE_WINDOW_SECONDS = 1.5;
+// A click with a known beat is matched with the frame showing that beat
+// within this time: stalls of the picture of a few seconds are measured,
+// not dropped.
+const double MATCH_WINDOW_SECONDS = 4.0;
+// Two clicks are one beat apart in continuous sound to within the rounding
+// of the beat to a sample and the detection of the onset.
+const double STRETCH_TOLERANCE_SECONDS = 0.002;
+// The picture's clock jumped (a seek) between two frames when its beat moved
+// this much more, or less, than the time between them gives.
+const double SEEK_BEATS = 0.5;
+// A seek lands on a beat when the frame after it shows that beat to within
+// this much.
+const double LANDED_BEATS = 0.001;
 
 double wall_now() {
     timespec ts;
@@ -61,9 +97,13 @@ struct Action {
     double wall;
 };
 
+// A click found in the recording, with its place in its stretch.
 struct Click {
     double wall;      // onset on the recording's clock
+    size_t onset;     // onset in frames of the recording
     int pitch_class;  // 0..7
+    int stretch = 0;  // index of its stretch of continuous sound
+    int step = 0;     // beats after the stretch's first click
 };
 
 // Reads "WORD WORD ..." lines, skipping '#' comments; calls `line` with the
@@ -81,6 +121,12 @@ bool read_lines(const char* path, int min_fields, F line) {
     bool ok = true;
     while (ok && fgets(text, sizeof(text), f) != nullptr) {
         number++;
+        size_t length = strlen(text);
+        if (length == sizeof(text) - 1 && text[length - 1] != '\n') {
+            fprintf(stderr, "pluvos-tool: %s line %d is too long\n", path, number);
+            ok = false;
+            break;
+        }
         if (text[0] == '#' || text[0] == '\n') continue;
         std::vector<std::string> fields;
         for (char* p = strtok(text, " \t\r\n"); p != nullptr; p = strtok(nullptr, " \t\r\n")) fields.push_back(p);
@@ -137,9 +183,10 @@ double tone_power(const std::vector<float>& x, size_t first, size_t count, doubl
 
 // Click onsets: the first sample above the threshold after at least 50 ms of
 // quiet, whose first two milliseconds reach most of a full click's level (a
-// click entered halfway by a seek has already decayed). Times are frame
-// indices; the caller converts them.
-std::vector<std::pair<size_t, int>> find_clicks(const std::vector<float>& x) {
+// click entered halfway by a seek has already decayed). The recording's
+// first frame was heard at `start` (wall clock). Their stretches are not yet
+// known.
+std::vector<Click> find_clicks(const std::vector<float>& x, double start) {
     const float threshold = 0.1f;
     const size_t quiet = static_cast<size_t>(0.05 * RATE);
     const size_t head = static_cast<size_t>(0.002 * RATE);
@@ -159,7 +206,7 @@ std::vector<std::pair<size_t, int>> find_clicks(const std::vector<float>& x) {
         any_loud = true;
         last_loud = i;
     }
-    std::vector<std::pair<size_t, int>> clicks;
+    std::vector<Click> clicks;
     if (onsets.empty()) return clicks;
     std::vector<double> levels(peaks.begin(), peaks.end());
     double full = median(levels);
@@ -175,22 +222,83 @@ std::vector<std::pair<size_t, int>> find_clicks(const std::vector<float>& x) {
                 best = k;
             }
         }
-        clicks.push_back({onsets[c], best});
+        Click click;
+        click.wall = start + onsets[c] / RATE;
+        click.onset = onsets[c];
+        click.pitch_class = best;
+        clicks.push_back(click);
     }
     return clicks;
 }
 
-// The wall time of the frame that first shows beat `b` near `around`: the
-// frame whose beat reaches b (less than a beat past it, so a seek
-// that jumps over b does not count) while the frame before it was below b.
-// Negative when no such frame is within two seconds (four beats at the
-// click track's tempo: the clicks tell beats apart within eight).
-double first_frame_showing(const std::vector<Frame>& frames, double b, double around) {
+// Splits the clicks (in the order heard) into stretches of continuous sound:
+// a click one beat after the one before, to the tolerance, and one pitch
+// class on, continues its stretch. Returns the number of stretches.
+int split_into_stretches(std::vector<Click>* clicks) {
+    const double beat_frames = CLICK_SECONDS_PER_BEAT * RATE;
+    int stretches = 0;
+    for (size_t i = 0; i < clicks->size(); i++) {
+        Click& c = (*clicks)[i];
+        if (i > 0) {
+            const Click& before = (*clicks)[i - 1];
+            double gap = static_cast<double>(c.onset - before.onset);
+            if (std::fabs(gap - beat_frames) <= STRETCH_TOLERANCE_SECONDS * RATE &&
+                c.pitch_class == (before.pitch_class + 1) % CLICK_CLASSES) {
+                c.stretch = before.stretch;
+                c.step = before.step + 1;
+                continue;
+            }
+        }
+        c.stretch = stretches++;
+        c.step = 0;
+    }
+    return stretches;
+}
+
+// True when the picture's clock jumped (a seek) between frames i - 1 and i.
+// Frame i read its beat right after frame i - 1 was shown, and frame i - 1
+// right after frame i - 2: between the two readings the beat moves with the
+// time from frame i - 2 to frame i - 1, however long that frame took.
+bool jumped(const std::vector<Frame>& frames, size_t i) {
+    double moved = frames[i].beat - frames[i - 1].beat;
+    double expected = i >= 2 ? (frames[i - 1].wall - frames[i - 2].wall) / CLICK_SECONDS_PER_BEAT : 0.0;
+    return std::fabs(moved - expected) > SEEK_BEATS;
+}
+
+// True when the clock jumped anywhere between frames `a` and `b`.
+bool jumped_between(const std::vector<Frame>& frames, size_t a, size_t b) {
+    for (size_t i = std::min(a, b) + 1; i <= std::max(a, b) && i < frames.size(); i++)
+        if (jumped(frames, i)) return true;
+    return false;
+}
+
+// The wall time at which the picture first shows beat `b`, nearest `around`
+// and within `window` seconds of it; negative when it does not, and then
+// `index` is left alone, else it is the frame's index. Running, that is the
+// first frame at b or less than a beat past it after a frame below b. A seek
+// that lands on b shows it at once and holds it until its sound is heard:
+// there the beat is shown when the picture moves on, at the first later
+// frame past the held beat. A seek that jumps past b never shows it.
+double first_frame_showing(const std::vector<Frame>& frames, double b, double around, double window,
+                           size_t* index) {
     double best = -1.0;
     for (size_t i = 1; i < frames.size(); i++) {
-        if (!(frames[i - 1].beat < b && frames[i].beat >= b && frames[i].beat < b + 1.0)) continue;
-        if (std::fabs(frames[i].wall - around) > 2.0) continue;
-        if (best < 0.0 || std::fabs(frames[i].wall - around) < std::fabs(best - around)) best = frames[i].wall;
+        const double beat = frames[i].beat;
+        if (beat < b || beat >= b + 1.0) continue;
+        size_t shown = i;
+        if (jumped(frames, i)) {
+            if (beat - b > LANDED_BEATS) continue;
+            while (shown < frames.size() && frames[shown].beat <= beat) shown++;
+            if (shown == frames.size()) continue;
+        } else if (!(frames[i - 1].beat < b)) {
+            continue;
+        }
+        double wall = frames[shown].wall;
+        if (std::fabs(wall - around) > window) continue;
+        if (best < 0.0 || std::fabs(wall - around) < std::fabs(best - around)) {
+            best = wall;
+            *index = shown;
+        }
     }
     return best;
 }
@@ -198,13 +306,15 @@ double first_frame_showing(const std::vector<Frame>& frames, double b, double ar
 // The picture's clock at `wall`: frame i read its beat right after frame
 // i - 1 was shown, so the readings are (wall of frame i - 1, beat of frame
 // i), interpolated between the two around `wall`. NAN where there are none
-// or the clock jumped (a seek) between them.
-double clock_at(const std::vector<Frame>& frames, double wall) {
+// or the clock jumped (a seek) between them; else `index` is the first of
+// the two frames whose beats were used.
+double clock_at(const std::vector<Frame>& frames, double wall, size_t* index) {
     for (size_t i = 1; i + 1 < frames.size(); i++) {
         double r0 = frames[i - 1].wall, r1 = frames[i].wall;
         if (wall < r0 || wall >= r1) continue;
         double b0 = frames[i].beat, b1 = frames[i + 1].beat;
         if (std::fabs(b1 - b0) > 1.0 || r1 <= r0) return NAN;
+        *index = i;
         return b0 + (b1 - b0) * (wall - r0) / (r1 - r0);
     }
     return NAN;
@@ -218,6 +328,40 @@ double beat_shown_at(const std::vector<Frame>& frames, double wall) {
         beat = f.beat;
     }
     return beat;
+}
+
+// The beat of each stretch's first click (see the header), NAN for a
+// stretch that no click could vote for.
+std::vector<double> stretch_anchors(const std::vector<Frame>& frames, const std::vector<Click>& clicks,
+                                    int stretches) {
+    std::vector<std::vector<std::pair<double, int>>> votes(static_cast<size_t>(stretches));  // anchor, count
+    for (const Click& c : clicks) {
+        double shown = beat_shown_at(frames, c.wall);
+        if (std::isnan(shown)) continue;
+        double base = std::floor(shown / CLICK_CLASSES) * CLICK_CLASSES + c.pitch_class;
+        double beat = base;
+        for (double candidate : {base - CLICK_CLASSES, base + CLICK_CLASSES})
+            if (std::fabs(candidate - shown) < std::fabs(beat - shown)) beat = candidate;
+        size_t index = 0;
+        if (first_frame_showing(frames, beat, c.wall, VOTE_WINDOW_SECONDS, &index) < 0.0) continue;
+        std::vector<std::pair<double, int>>& v = votes[static_cast<size_t>(c.stretch)];
+        double anchor = beat - c.step;
+        auto it = std::find_if(v.begin(), v.end(), [&](const std::pair<double, int>& p) { return p.first == anchor; });
+        if (it == v.end()) v.push_back({anchor, 1});
+        else it->second++;
+    }
+    std::vector<double> anchors;
+    for (const auto& v : votes) {
+        double anchor = NAN;
+        int most = 0;
+        for (const auto& p : v)
+            if (p.second > most) {  // ties: the anchor voted for first
+                most = p.second;
+                anchor = p.first;
+            }
+        anchors.push_back(anchor);
+    }
+    return anchors;
 }
 
 void print_segment(const char* name, std::vector<double> offsets) {
@@ -313,9 +457,6 @@ int tool_stamp_pcm(int argc, char** argv) {
     return 0;
 }
 
-// The seconds per beat of the click track (130 bpm, as the soundtrack).
-const double CLICK_SECONDS_PER_BEAT = 60.0 / 130.0;
-
 int tool_sync_offsets(int argc, char** argv) {
     const char* usage =
         "usage: pluvos-tool sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE]\n"
@@ -360,12 +501,24 @@ int tool_sync_offsets(int argc, char** argv) {
             return true;
         }))
         return 1;
+    // The demo handles keys between frames: an action takes effect right
+    // after the first buffer swap at or after its key was pressed (a long
+    // frame holds it back).
+    for (Action& a : actions) {
+        for (const Frame& f : frames)
+            if (f.wall >= a.wall) {
+                a.wall = f.wall;
+                break;
+            }
+    }
     if (pace_bpm > 0.0) return pace_offsets(frames, actions, pace_bpm);
     std::vector<Chunk> chunks;
     if (!read_lines(argv[3], 2, [&](const std::vector<std::string>& f) {
             double end;
             Chunk c;
-            if (!to_double(f[0], &c.wall) || !to_double(f[1], &end) || end < 0) return false;
+            // At most a year of sound: anything more is not a recording's.
+            if (!to_double(f[0], &c.wall) || !to_double(f[1], &end) || end < 0 || end > 365.0 * 86400.0 * RATE)
+                return false;
             c.end_frame = static_cast<int64_t>(end);
             chunks.push_back(c);
             return true;
@@ -392,59 +545,79 @@ int tool_sync_offsets(int argc, char** argv) {
     printf("recording: %.2f s from wall %.6f, read timing spread p90 %.1f ms\n", mono.size() / RATE, start,
            1000.0 * spread[spread.size() * 9 / 10]);
 
-    std::vector<double> run, clock_run;
-    std::vector<std::vector<double>> after(actions.size()), clock_after(actions.size());
+    // Each click's offsets, in the order heard.
+    struct Result {
+        double wall;
+        bool matched = false;
+        double offset = 0.0;
+        bool has_clock = false;
+        double behind = 0.0;
+    };
+    std::vector<Result> results;
     int unmatched = 0, while_paused = 0;
-    std::vector<std::pair<size_t, int>> clicks = find_clicks(mono);
-    for (const auto& c : clicks) {
-        double wall = start + c.first / RATE;
-        // Which action's window (or pause) the click falls in.
-        int window = -1;
+    std::vector<Click> clicks = find_clicks(mono, start);
+    const int stretches = split_into_stretches(&clicks);
+    const std::vector<double> anchors = stretch_anchors(frames, clicks, stretches);
+    for (const Click& c : clicks) {
+        const double wall = c.wall;
         bool paused = false;
         for (size_t a = 0; a < actions.size(); a++) {
-            if (actions[a].name == "pause") {
-                double until = a + 1 < actions.size() ? actions[a + 1].wall : 1e300;
-                if (wall >= actions[a].wall && wall < until) paused = true;
-                continue;
-            }
-            if (wall >= actions[a].wall && wall < actions[a].wall + ACTION_WINDOW_SECONDS) window = static_cast<int>(a);
+            if (actions[a].name != "pause") continue;
+            double until = a + 1 < actions.size() ? actions[a + 1].wall : 1e300;
+            if (wall >= actions[a].wall && wall < until) paused = true;
         }
         if (paused) {
             while_paused++;
             continue;
         }
-        double shown = beat_shown_at(frames, wall);
-        if (std::isnan(shown)) {
-            unmatched++;
-            continue;
-        }
-        // The beats of that pitch class around what the picture shows; the
-        // click is the one whose first frame is nearest in time (a picture
-        // that stalls, or has not yet taken a seek, may show a beat far off).
-        double base = std::floor(shown / CLICK_CLASSES) * CLICK_CLASSES + c.second;
-        double b = base, frame_wall = -1.0;
-        for (double candidate : {base - CLICK_CLASSES, base, base + CLICK_CLASSES}) {
-            double at = first_frame_showing(frames, candidate, wall);
-            if (at >= 0.0 && (frame_wall < 0.0 || std::fabs(at - wall) < std::fabs(frame_wall - wall))) {
-                frame_wall = at;
-                b = candidate;
-            }
-        }
+        Result r;
+        r.wall = wall;
+        const double anchor = anchors[static_cast<size_t>(c.stretch)];
+        const double b = anchor + c.step;
+        size_t shown_index = 0;
+        const double frame_wall =
+            std::isnan(anchor) ? -1.0 : first_frame_showing(frames, b, wall, MATCH_WINDOW_SECONDS, &shown_index);
         if (frame_wall < 0.0) {
+            if (list && !std::isnan(anchor))
+                printf("click at %.3f s: beat %.0f, no frame shows it\n", wall - frames.front().wall, b);
             unmatched++;
+            results.push_back(r);
             continue;
         }
-        double offset = frame_wall - wall;
-        if (list) printf("click at %.3f s: beat %.0f, offset %+.1f ms\n", wall - frames.front().wall, b, 1000.0 * offset);
-        run.push_back(offset);
-        if (window >= 0) after[window].push_back(offset);
+        r.matched = true;
+        r.offset = frame_wall - wall;
+        if (list) printf("click at %.3f s: beat %.0f, offset %+.1f ms\n", wall - frames.front().wall, b, 1000.0 * r.offset);
         // The clock alone: how far behind the heard beat its reading was
-        // when the click was heard, whatever the frames took to draw.
-        double reading = clock_at(frames, wall);
-        if (!std::isnan(reading)) {
-            double behind = (b - reading) * CLICK_SECONDS_PER_BEAT;
-            clock_run.push_back(behind);
-            if (window >= 0) clock_after[window].push_back(behind);
+        // when the click was heard, whatever the frames took to draw. Not
+        // where a seek came between the reading and the frame showing the
+        // beat: the sound heard then was queued before the seek.
+        size_t reading_index = 0;
+        double reading = clock_at(frames, wall, &reading_index);
+        if (!std::isnan(reading) && !jumped_between(frames, std::min(shown_index, reading_index),
+                                                    std::max(shown_index, reading_index + 1))) {
+            r.has_clock = true;
+            r.behind = (b - reading) * CLICK_SECONDS_PER_BEAT;
+        }
+        results.push_back(r);
+    }
+
+    // The stretch after an action: from when it took effect for three
+    // seconds, or up to its fourth matched click if the picture stalled
+    // meanwhile, and never into the next action.
+    std::vector<double> run, clock_run;
+    std::vector<std::vector<double>> after(actions.size()), clock_after(actions.size());
+    for (const Result& r : results) {
+        if (!r.matched) continue;
+        run.push_back(r.offset);
+        if (r.has_clock) clock_run.push_back(r.behind);
+    }
+    for (size_t a = 0; a < actions.size(); a++) {
+        const double until = a + 1 < actions.size() ? actions[a + 1].wall : 1e300;
+        for (const Result& r : results) {
+            if (!r.matched || r.wall < actions[a].wall || r.wall >= until) continue;
+            if (r.wall >= actions[a].wall + ACTION_WINDOW_SECONDS && after[a].size() >= ACTION_MIN_CLICKS) break;
+            after[a].push_back(r.offset);
+            if (r.has_clock) clock_after[a].push_back(r.behind);
         }
     }
     printf("clicks: %zu heard, %zu matched, %d while paused, %d without a frame showing their beat\n",
