@@ -43,6 +43,9 @@ struct AudioDevice {
     double delay_estimates[DELAY_ESTIMATES] = {};
     int delay_count = 0;               // estimates gathered, at most DELAY_ESTIMATES used
     double last_report_seconds = -1.0; // at_seconds of the last report used
+    // Frames of a callback's buffer that are still in SDL, not yet with the
+    // sound server, when the server answers (see audio_init).
+    double write_wait_frames = 0.0;
 };
 
 AudioDevice audio_device;
@@ -88,10 +91,12 @@ void audio_callback(void*, Uint8* out, int len) {
 }
 
 // The device's delay in frames (see AudioDevice). A server report says how
-// long what had been handed by `at` takes until heard; measured from the
-// last callback before `at`, that is the delay after a callback, which holds
-// until the server's buffering changes. The median of the last few reports
-// smooths the jitter of their round trips; without any, SDL's own buffer.
+// long what the server had been given by `at` takes until heard; measured
+// from the last callback before `at`, plus what of that callback's buffer
+// the server had not been given yet, that is the delay after a callback,
+// which holds until the server's buffering changes. The median of the last
+// few reports smooths the jitter of their round trips; without any, SDL's
+// own buffer.
 double device_delay_frames() {
     double now = platform_ticks_seconds();
     audio_latency_poll(now);
@@ -104,7 +109,7 @@ double device_delay_frames() {
             if (m.seconds >= 0.0 && m.seconds <= at && m.seconds > before.seconds) before = m;
         SDL_UnlockAudio();
         if (before.seconds >= 0.0) {
-            double delay = (latency + (at - before.seconds)) * AUDIO_RATE;
+            double delay = (latency + (at - before.seconds)) * AUDIO_RATE + audio_device.write_wait_frames;
             audio_device.delay_estimates[audio_device.delay_count % DELAY_ESTIMATES] = delay;
             audio_device.delay_count++;
         }
@@ -192,7 +197,16 @@ bool audio_init(int frequency) {
     audio_device.buffer_frames = want.samples;
     // A sound server behind the driver is asked for its latency.
     char driver[32] = {};
-    if (SDL_AudioDriverName(driver, sizeof(driver)) != nullptr) audio_latency_start(driver);
+    if (SDL_AudioDriverName(driver, sizeof(driver)) != nullptr) {
+        audio_latency_start(driver);
+        // SDL's alsa driver runs the callback first and then blocks in its
+        // write until the device has room for the whole buffer: through
+        // ALSA's pulse plugin the buffer reaches the server about one
+        // period after the callback, a period that the server's report
+        // cannot see. The pulse driver writes right after the callback and
+        // waits before the next one instead.
+        if (strcmp(driver, "alsa") == 0) audio_device.write_wait_frames = want.samples;
+    }
     return true;
 }
 
