@@ -17,7 +17,9 @@
 #   --from BEAT                 where the run starts (default 8)
 #   --no-actions                no transport keys: a plain run
 #   --seconds S                 how long the run lasts before Esc (default 18,
-#                               the transport keys included)
+#                               the transport keys included; longer when the
+#                               picture stalls, as each key waits for a few
+#                               seconds of picture after the one before)
 #   --audio-offset MS           passed on to the demo
 #   --kill-server-after S       kill the sound server S seconds into the run,
 #                               then check that the demo goes on and ends on Esc
@@ -170,7 +172,8 @@ demo_pid=$!
 started=""
 for _ in $(seq 1 1800); do
   kill -0 "$demo_pid" 2>/dev/null || break
-  if [ "$(grep -vc "^#" "$out/frames.txt" 2>/dev/null || echo 0)" -ge 2 ]; then started="$(now)"; break; fi
+  frames_so_far="$(grep -vc "^#" "$out/frames.txt" 2>/dev/null || true)"
+  if [ "${frames_so_far:-0}" -ge 2 ]; then started="$(now)"; break; fi
   sleep 0.1
 done
 if [ -z "$started" ]; then
@@ -187,7 +190,7 @@ done
 [ -n "$window" ] || fail "the demo's window was not found"
 
 key() {  # key NAME LABEL: presses NAME in the demo's window and notes when
-  timeout 10 xdotool windowfocus --sync "$window" key "$1" >/dev/null 2>&1 || fail "xdotool could not press $1"
+  timeout 30 xdotool windowfocus --sync "$window" key "$1" >/dev/null 2>&1 || fail "xdotool could not press $1 within 30 s"
   echo "$2 $(now)" >>"$out/events.txt"
 }
 wait_until() {  # wait_until SECONDS: sleeps until SECONDS after the start
@@ -220,14 +223,38 @@ if [ -n "$kill_after" ]; then
   exit "$status"
 fi
 
+# The wall clock of the newest frame written so far.
+last_frame_wall() { awk '!/^#/ { w = $3 } END { print w }' "$out/frames.txt" 2>/dev/null || true; }
+act_at=""
+act() {  # act GAP KEY LABEL: presses KEY once the picture has run GAP seconds past the last key (or the start)
+  local from="${act_at:-$started}"
+  wait_until_picture "$(awk -v f="$from" -v g="$1" 'BEGIN { printf "%.6f", f + g }')"
+  key "$2" "$3"
+  act_at="$(now)"
+}
+wait_until_picture() {  # wait_until_picture WALL: until a frame was shown at WALL or later (at most 120 s)
+  local w
+  for _ in $(seq 1 1200); do
+    kill -0 "$demo_pid" 2>/dev/null || { tail -n 20 "$out/demo.err" >&2 || true; fail "the demo ended before Esc"; }
+    w="$(last_frame_wall)"
+    if [ -n "$w" ] && awk -v w="$w" -v t="$1" 'BEGIN { exit !(w >= t) }'; then return 0; fi
+    sleep 0.1
+  done
+  fail "the picture did not go on for 120 s"
+}
+
+# Each key comes a few seconds of picture after the one before: a picture
+# that stalls holds the next key back, so that each action is measured on
+# its own.
 if [ "$actions" = 1 ]; then
-  wait_until 4; key Right right
-  wait_until 8; key Next pagedown
-  wait_until 12; key space pause
-  wait_until 13.5; key space resume
+  act 4 Right right
+  act 4 Next pagedown
+  act 4 space pause
+  act 1.5 space resume
+  act "$(awk -v s="$seconds" 'BEGIN { d = s - 13.5; print (d > 1 ? d : 1) }')" Escape quit
+else
+  act "$seconds" Escape quit
 fi
-wait_until "$seconds"
-key Escape quit
 for _ in $(seq 1 100); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$demo_pid" 2>/dev/null && fail "the demo did not end within 10 s of Esc"
 status=0
