@@ -71,7 +71,7 @@ const double MATCH_WINDOW_SECONDS = 4.0;
 // of the beat to a sample and the detection of the onset.
 const double STRETCH_TOLERANCE_SECONDS = 0.002;
 // The picture's clock jumped (a seek) between two frames when its beat moved
-// this much more, or less, than the time between them gives.
+// this much further than the time between them gives, or back.
 const double SEEK_BEATS = 0.5;
 // A seek lands on a beat when the frame after it shows that beat to within
 // this much.
@@ -257,12 +257,13 @@ int split_into_stretches(std::vector<Click>* clicks) {
 
 // True when the picture's clock jumped (a seek) between frames i - 1 and i.
 // Frame i read its beat right after frame i - 1 was shown, and frame i - 1
-// right after frame i - 2: between the two readings the beat moves with the
-// time from frame i - 2 to frame i - 1, however long that frame took.
+// right after frame i - 2: between the two readings a running clock moves
+// with the time from frame i - 2 to frame i - 1, however long that frame
+// took; a paused or held clock moves less, which is no seek.
 bool jumped(const std::vector<Frame>& frames, size_t i) {
     double moved = frames[i].beat - frames[i - 1].beat;
     double expected = i >= 2 ? (frames[i - 1].wall - frames[i - 2].wall) / CLICK_SECONDS_PER_BEAT : 0.0;
-    return std::fabs(moved - expected) > SEEK_BEATS;
+    return moved > expected + SEEK_BEATS || moved < -SEEK_BEATS;
 }
 
 // True when the clock jumped anywhere between frames `a` and `b`.
