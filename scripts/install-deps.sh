@@ -18,6 +18,11 @@ packages=(
   # Release packages (scripts/package.sh) and the package test: the runtime
   # dependency finder, the manual page renderer and the checkers.
   dpkg-dev groff-base man-db desktop-file-utils lintian
+  # Audio sync measurement: a private PulseAudio server with a null sink,
+  # parec to record its monitor, and ALSA's pulse plugin.
+  pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
+  # The audio output asks the sound server for its latency (libpulse).
+  libpulse-dev
 )
 
 missing=()

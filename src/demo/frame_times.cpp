@@ -11,6 +11,9 @@ void frame_times_open(FrameTimesLog* log, const std::string& path) {
     log->last_swap_seconds = -1.0;
     log->file = fopen(path.c_str(), "w");
     if (!log->file) FATAL("Failed to open the frame-times file %s for writing: %s", path.c_str(), strerror(errno));
+    // Line by line, so that a measurement can follow the run as it goes (one
+    // short write per frame).
+    setvbuf(log->file, nullptr, _IOLBF, 0);
     if (fputs("# beat frame_ms wall_seconds scenes\n", log->file) == EOF) {
         FATAL("Failed to write the frame-times file %s", path.c_str());
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/audio_latency.h"
 #include "platform/clock.h"
 #include "util/util/fatal.h"
 
@@ -17,11 +18,34 @@ namespace {
 const uint32_t AUDIO_VERSION = (AUDIO_INTERFACE_VERSION << 16) | 0x0001;
 const int DEVICE_BUFFER_FRAMES = 1024;  // about 23 ms at 44100 Hz
 
+const int CALLBACK_HISTORY = 128;  // about 3 s of callbacks
+const int DELAY_ESTIMATES = 7;     // reports whose median is the device's delay
+
+// One callback: the frames handed to the device in all (silence included)
+// and the tick time when it handed them.
+struct CallbackMark {
+    int64_t total_frames = 0;
+    double seconds = -1.0;
+};
+
 // The device: opened once, lives until the process ends.
 struct AudioDevice {
     bool open = false;
     int buffer_frames = 0;             // SDL's buffer, one callback period
     AudioStream* current = nullptr;    // the stream the callback plays; under the audio lock
+    // Under the audio lock: every callback, whether a stream plays or not.
+    int64_t total_frames = 0;
+    CallbackMark history[CALLBACK_HISTORY];
+    int history_next = 0;
+    // Main thread: the device's delay, in frames from the moment a callback
+    // hands its buffer to the moment that buffer's first frame is heard. SDL's
+    // buffer unless the sound server reports more (see device_delay_frames).
+    double delay_estimates[DELAY_ESTIMATES] = {};
+    int delay_count = 0;               // estimates gathered, at most DELAY_ESTIMATES used
+    double last_report_seconds = -1.0; // at_seconds of the last report used
+    // Frames of a callback's buffer that are still in SDL, not yet with the
+    // sound server, when the server answers (see audio_init).
+    double write_wait_frames = 0.0;
 };
 
 AudioDevice audio_device;
@@ -39,17 +63,19 @@ int16_t to_int16(float v) {
 void audio_callback(void*, Uint8* out, int len) {
     int16_t* samples = reinterpret_cast<int16_t*>(out);
     int frames = len / (2 * static_cast<int>(sizeof(int16_t)));
+    double now = platform_ticks_seconds();
+    audio_device.total_frames += frames;
+    CallbackMark& mark = audio_device.history[audio_device.history_next];
+    mark.total_frames = audio_device.total_frames;
+    mark.seconds = now;
+    audio_device.history_next = (audio_device.history_next + 1) % CALLBACK_HISTORY;
     AudioStream* s = audio_device.current;
-    if (s == nullptr) {
+    if (s == nullptr || s->paused) {
         memset(out, 0, static_cast<size_t>(len));
         return;
     }
     const float* pcm = s->pcm.samples.data();
     int64_t total = s->pcm.frames;
-    if (s->paused) {
-        memset(out, 0, static_cast<size_t>(len));
-        return;
-    }
     for (int i = 0; i < frames; i++) {
         int64_t at = s->start_frame + (s->frames_handed - s->base_handed) + i;
         if (s->loop && total > 0) at %= total;
@@ -61,8 +87,48 @@ void audio_callback(void*, Uint8* out, int len) {
         }
     }
     s->frames_handed += frames;
-    s->callback_seconds = platform_ticks_seconds();
+    s->callback_seconds = now;
 }
+
+// The device's delay in frames (see AudioDevice). A server report says how
+// long what the server had been given by `at` takes until heard; measured
+// from the last callback before `at`, plus what of that callback's buffer
+// the server had not been given yet, that is the delay after a callback,
+// which holds until the server's buffering changes. The median of the last
+// few reports smooths the jitter of their round trips; without any, SDL's
+// own buffer.
+double device_delay_frames() {
+    double now = platform_ticks_seconds();
+    audio_latency_poll(now);
+    double latency = 0.0, at = 0.0;
+    if (audio_latency_latest(&latency, &at) && at != audio_device.last_report_seconds) {
+        audio_device.last_report_seconds = at;
+        CallbackMark before;
+        SDL_LockAudio();
+        for (const CallbackMark& m : audio_device.history)
+            if (m.seconds >= 0.0 && m.seconds <= at && m.seconds > before.seconds) before = m;
+        SDL_UnlockAudio();
+        if (before.seconds >= 0.0) {
+            double delay = (latency + (at - before.seconds)) * AUDIO_RATE + audio_device.write_wait_frames;
+            audio_device.delay_estimates[audio_device.delay_count % DELAY_ESTIMATES] = delay;
+            audio_device.delay_count++;
+        }
+    }
+    double buffer = audio_device.buffer_frames;
+    int n = std::min(audio_device.delay_count, static_cast<int>(DELAY_ESTIMATES));
+    if (n == 0) return buffer;
+    double sorted[DELAY_ESTIMATES];
+    for (int i = 0; i < n; i++) {  // insertion sort of at most seven values
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > audio_device.delay_estimates[i]; j--) sorted[j] = sorted[j - 1];
+        sorted[j] = audio_device.delay_estimates[i];
+    }
+    return std::max(buffer, sorted[n / 2]);
+}
+
+// True once SDL's audio thread has given up (its driver lost the device or
+// the sound server went away): nothing more is handed or heard.
+bool device_lost() { return audio_device.open && SDL_GetAudioStatus() == SDL_AUDIO_STOPPED; }
 
 // The heard position in frames since the last seek, not yet wrapped or
 // limited to the length.
@@ -71,14 +137,23 @@ double device_position_frames(AudioStream* s) {
     int64_t handed = s->frames_handed - s->base_handed;
     double at = s->callback_seconds;
     SDL_UnlockAudio();
-    if (handed == 0) return 0.0;
-    // Just after a callback the device still holds one buffer ahead of what
-    // is heard; the sound then advances in real time until the next callback,
-    // but never past what has been handed over.
-    double buffer = audio_device.buffer_frames;
-    double latest = static_cast<double>(handed) - buffer;
-    double p = latest + (platform_ticks_seconds() - at) * AUDIO_RATE;
-    p = std::min(p, latest + buffer);
+    double now = platform_ticks_seconds();
+    double p;
+    if (device_lost()) {
+        // Nothing is heard any more: the clock plays on in real time from
+        // the last callback (or seek), so that the run still reaches its end.
+        double delay = device_delay_frames();
+        p = std::max(static_cast<double>(handed) - delay, 0.0) + (now - at) * AUDIO_RATE;
+    } else {
+        if (handed == 0) return 0.0;
+        // Just after a callback the device still holds its delay's worth of
+        // frames ahead of what is heard (SDL's buffer, and the sound server's
+        // when there is one); the sound then advances in real time until the
+        // next callback, but never past what has been handed over.
+        double latest = static_cast<double>(handed) - device_delay_frames();
+        p = latest + (now - at) * AUDIO_RATE;
+        p = std::min(p, static_cast<double>(handed));
+    }
     p = std::max(p, 0.0);
     s->last_position_frames = std::max(s->last_position_frames, p);
     return s->last_position_frames;
@@ -120,6 +195,18 @@ bool audio_init(int frequency) {
     if (SDL_OpenAudio(&want, nullptr) < 0) return false;
     audio_device.open = true;
     audio_device.buffer_frames = want.samples;
+    // A sound server behind the driver is asked for its latency.
+    char driver[32] = {};
+    if (SDL_AudioDriverName(driver, sizeof(driver)) != nullptr) {
+        audio_latency_start(driver);
+        // SDL's alsa driver runs the callback first and then blocks in its
+        // write until the device has room for the whole buffer: through
+        // ALSA's pulse plugin the buffer reaches the server about one
+        // period after the callback, a period that the server's report
+        // cannot see. The pulse driver writes right after the callback and
+        // waits before the next one instead.
+        if (strcmp(driver, "alsa") == 0) audio_device.write_wait_frames = want.samples;
+    }
     return true;
 }
 

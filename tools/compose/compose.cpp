@@ -9,9 +9,18 @@
 // picture timeline: beats 0, 20, 68, 108, 148, 204, 252, 288; the last note
 // ends at beat 292.
 //
+// With --click-track it writes instead a test asset for measuring how far
+// the picture is from the sound: the same tempo and metre, and one track
+// "Click" with a short note on every beat of [0, BEATS). The pitch tells the
+// beats apart: beat b sounds CLICK_LOWEST_PITCH + 3 * (b mod 8), so a
+// recording shows which beat a click belongs to within eight beats.
+//
 // usage: compose OUTPUT.mid
+//        compose --click-track BEATS OUTPUT.mid
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "midi_writer.h"
 
@@ -323,11 +332,41 @@ struct Song {
     }
 };
 
+// The click track of the header: tempo and metre as the soundtrack, one
+// click per beat.
+std::vector<MidiTrackWriter> click_track(int beats) {
+    const int CLICK_LOWEST_PITCH = 84;  // C6, about 1047 Hz
+    MidiTrackWriter conductor, click;
+    conductor.name = "Click track";
+    conductor.meta(0, 0x51, {0x07, 0x0a, 0xe2});  // 130 bpm, as the soundtrack
+    conductor.meta(0, 0x58, {4, 2, 24, 8});
+    click.name = "Click";
+    click.channel = 0;
+    click.control(0, 7, 110);
+    click.control(0, 10, 64);
+    for (int b = 0; b < beats; b++) click.note(b, 0.1, CLICK_LOWEST_PITCH + 3 * (b % 8), 120);
+    return {conductor, click};
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && !strcmp(argv[1], "--click-track")) {
+        char* end = nullptr;
+        long beats = strtol(argv[2], &end, 10);
+        if (end == argv[2] || *end != '\0' || beats < 1 || beats > 10000) {
+            fprintf(stderr, "compose: the click track's length must be 1 to 10000 beats, not \"%s\"\n", argv[2]);
+            return 2;
+        }
+        std::vector<MidiTrackWriter> tracks = click_track(static_cast<int>(beats));
+        if (!write_midi_file(argv[3], tracks)) {
+            fprintf(stderr, "compose: cannot write %s\n", argv[3]);
+            return 1;
+        }
+        return 0;
+    }
     if (argc != 2) {
-        fprintf(stderr, "usage: compose OUTPUT.mid\n");
+        fprintf(stderr, "usage: compose OUTPUT.mid\n       compose --click-track BEATS OUTPUT.mid\n");
         return 2;
     }
     Song song;

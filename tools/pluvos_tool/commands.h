@@ -10,3 +10,5 @@ int tool_midi(int argc, char** argv);
 int tool_music(int argc, char** argv);
 int tool_dae(int argc, char** argv);
 int tool_render(int argc, char** argv);
+int tool_stamp_pcm(int argc, char** argv);
+int tool_sync_offsets(int argc, char** argv);

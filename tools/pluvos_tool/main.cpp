@@ -21,6 +21,8 @@ const Command commands[] = {
     {"ztl", "ztl list|verify FILE, ztl extract FILE DIR, ztl pack DIR FILE", tool_ztl},
     {"midi", "midi FILE", tool_midi},
     {"music", "music FILE.xml", tool_music},
+    {"stamp-pcm", "stamp-pcm OUT.raw OUT.stamps < PCM", tool_stamp_pcm},
+    {"sync-offsets", "sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE]", tool_sync_offsets},
     {"render", "render FILE.dae OUT.png [--size WxH] [--time SECONDS] [--camera N] [--no-shadows] [--demo-dir DIR]", tool_render},
 };
 

@@ -115,6 +115,19 @@ void render_drum(const NoteSpan& n, StereoBuffer* out) {
     }
 }
 
+void render_click(const NoteSpan& n, StereoBuffer* out) {
+    // A sine burst at the note's pitch that starts at full level and dies
+    // within 20 ms: its onset is sharp to the sample, its pitch readable.
+    size_t at = start_frame(n);
+    float hz = midi_to_hz(static_cast<float>(n.pitch));
+    Oscillator tone;
+    for (size_t i = 0; i < static_cast<size_t>(0.02f * SAMPLE_RATE); i++) {
+        float t = i / SAMPLE_RATE;
+        float v = tone.sine(hz) * std::exp(-t / 0.005f) * n.velocity;
+        out->add(at + i, v, v);
+    }
+}
+
 void render_bass(const NoteSpan& n, StereoBuffer* out) {
     const Envelope env = {0.003f, 0.15f, 0.7f, 0.05f};
     size_t at = start_frame(n);

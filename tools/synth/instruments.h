@@ -32,4 +32,6 @@ void render_drum(const NoteSpan& note, StereoBuffer* out);
 void render_bass(const NoteSpan& note, StereoBuffer* out);
 void render_pad(const NoteSpan& note, StereoBuffer* out);
 void render_lead(const NoteSpan& note, float vibrato_depth, StereoBuffer* out);
+// The click track's instrument (a measuring aid, no part of the soundtrack).
+void render_click(const NoteSpan& note, StereoBuffer* out);
 void render_arp(const NoteSpan& note, StereoBuffer* out);

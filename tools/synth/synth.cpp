@@ -2,7 +2,8 @@
 //
 // The file is read with the demo's own MIDI reader, so the rendered notes and
 // the demo's beat clock use the same tempo (the reader's bpm). Each named
-// track is one instrument: Drums, Bass, Pad, Lead, Arp. Per track the mixer
+// track is one instrument: Drums, Bass, Pad, Lead, Arp (and Click, for the
+// click track that measures sync). Per track the mixer
 // applies controller 74 as a low-pass cutoff sweep, controller 7 as level,
 // controller 10 as pan, ducks bass, pad and arpeggio under the kick, and
 // sends lead, arpeggio, pad and drums to a ping-pong delay and a reverb.
@@ -35,7 +36,7 @@ struct TrackMix {
 const TrackMix kMix[] = {
     {"Drums", 0.0f, 0.0f, 0.06f, false}, {"Bass", 0.3f, 0.0f, 0.0f, false},
     {"Pad", 0.5f, 0.0f, 0.35f, true},    {"Lead", 0.0f, 0.3f, 0.22f, false},
-    {"Arp", 0.35f, 0.28f, 0.12f, true},
+    {"Arp", 0.35f, 0.28f, 0.12f, true},  {"Click", 0.0f, 0.0f, 0.0f, false},
 };
 
 std::vector<unsigned char> read_file(const char* path) {
@@ -136,6 +137,7 @@ int main(int argc, char** argv) {
             else if (track.name == "Bass") render_bass(s, &dry);
             else if (track.name == "Pad") render_pad(s, &dry);
             else if (track.name == "Arp") render_arp(s, &dry);
+            else if (track.name == "Click") render_click(s, &dry);
             else {
                 float beat = static_cast<float>(s.start / seconds_per_beat);
                 float depth = controller_at(track.controllers[1], beat, 0.0f) / 127.0f * 0.35f;
