@@ -202,12 +202,11 @@ void Demo::prime_first_frames(float beat) {
 
 void Demo::warm_up() {
     for (size_t i = 0; i < scenes.size(); ++i) {
+        if (scene_started[i]) continue;
         Scene* scene = scenes[i];
-        for (float beat = scene->start_beat; beat < scene->end_beat; beat += WARM_UP_STEP_BEATS) {
-            music->hold(music->seconds_at_beat(beat));
-            render_timeline({scene}, beat, width, height);
-            music->release_hold();
-        }
+        music->hold(music->seconds_at_beat(scene->start_beat));
+        render_timeline({scene}, scene->start_beat, width, height);
+        music->release_hold();
         scene_started[i] = true;
     }
     glFinish();

@@ -41,9 +41,6 @@ struct TimelineSlot {
 extern const TimelineSlot PRODUCTION_TIMELINE[];
 extern const int PRODUCTION_TIMELINE_LENGTH;
 
-// Beats between the frames of each scene that Demo::warm_up draws.
-const float WARM_UP_STEP_BEATS = 4.0f;
-
 class Demo {
 public:
     // aspect_ratio: the picture's aspect (a single-precision quotient).
@@ -80,14 +77,15 @@ public:
     // clock is held at each start beat meanwhile (Music::hold) and released
     // after: the stream itself is not touched.
     void prime_first_frames(float beat);
-    // Draws every scene into the back buffer at its start beat and every
-    // WARM_UP_STEP_BEATS after, then clears it: the driver compiles its
-    // program variants and makes its textures' levels at their first use,
-    // which would otherwise stall the first frames of each scene in the show.
-    // Every scene's first-frame values are then those of its start beat, as
-    // in a run started late. The program's real-time run does this behind
-    // the loading screen, before start; offline runs do not, so their
-    // pictures stay the same.
+    // Draws every scene that has not drawn yet into the back buffer once, at
+    // its start beat, and clears it: the driver compiles its program
+    // variants and makes its textures' levels at their first use, which
+    // would otherwise stall each scene's first frames in the show. Each
+    // scene's first-frame values are then those of its start beat, exactly
+    // as when a run starting later primes it (prime_first_frames), so a
+    // seek still shows what a run started there shows. The program's
+    // real-time run does this behind the loading screen, before start;
+    // offline runs do not, so their pictures stay the same.
     void warm_up();
     // Moves a run to `beat`: primes the scenes that become active there and
     // moves the sound, so the next frame is the one a run started at that

@@ -54,28 +54,24 @@ TEST(StartFrom, FirstFrameAtTheBeatWithTheMusicPlayingFromThere) {
 
 namespace {
 
-// The warm-up behind the loading screen draws every scene at its start beat
-// (its first-frame values) and every few beats after, on a held clock, and
+// The warm-up behind the loading screen draws every scene once at its start
+// beat on a held clock (its first-frame values, as priming sets them) and
 // leaves every scene started: a run from any beat then primes nothing more.
-TEST(WarmUp, DrawsEachSceneFromItsStartAndLeavesItStarted) {
+TEST(WarmUp, DrawsEachSceneAtItsStartAndLeavesItStarted) {
     ProbeScene* early = new ProbeScene(0.0);
     ProbeScene* late = new ProbeScene(0.0);
     std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{early, 0.0f, 10.0f}, {late, 20.0f, 29.0f}});
     ASSERT_NE(demo, nullptr);
     demo->warm_up();
 
-    const std::vector<float> early_beats = {0.0f, 4.0f, 8.0f};
-    const std::vector<float> late_beats = {20.0f, 24.0f, 28.0f};
-    ASSERT_EQ(early->renders.size(), early_beats.size());
-    ASSERT_EQ(late->renders.size(), late_beats.size());
-    for (size_t i = 0; i < early_beats.size(); ++i) {
-        EXPECT_EQ(early->renders[i].beat, early_beats[i]);
-        EXPECT_EQ(late->renders[i].beat, late_beats[i]);
-        EXPECT_TRUE(early->renders[i].virtual_clock);
-        EXPECT_NEAR(late->renders[i].seconds, demo->music->seconds_at_beat(late_beats[i]), 1e-6);
-    }
+    ASSERT_EQ(early->renders.size(), 1u);
+    ASSERT_EQ(late->renders.size(), 1u);
+    EXPECT_EQ(early->renders[0].beat, 0.0f);
+    EXPECT_EQ(late->renders[0].beat, 20.0f);
+    EXPECT_TRUE(late->renders[0].virtual_clock);
+    EXPECT_NEAR(late->renders[0].seconds, demo->music->seconds_at_beat(20.0f), 1e-6);
     demo->prime_first_frames(25.0f);
-    EXPECT_EQ(late->renders.size(), late_beats.size()) << "a warmed-up scene was primed again";
+    EXPECT_EQ(late->renders.size(), 1u) << "a warmed-up scene was primed again";
     // The clock is released: it reads the stream's own position again.
     EXPECT_NEAR(demo->music->seconds(), 0.0, 1e-6);
 }
