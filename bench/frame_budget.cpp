@@ -70,6 +70,10 @@ bool open_production() {
 bool set_window_size(int width, int height) {
     if (bench.demo->width == width && bench.demo->height == height) return true;
     if (!SDL_SetVideoMode(width, height, 0, SDL_OPENGL | SDL_RESIZABLE)) return false;
+    // llvmpipe keeps drawing into the old drawable's size until the next
+    // buffer swap: without one the window passes would stay at the first
+    // size.
+    SDL_GL_SwapBuffers();
     bench.demo->resize(width, height);
     return true;
 }
