@@ -151,6 +151,9 @@ struct Objects3D {
     float viewport_aspect = -1;
     std::vector<Objects3D*> linked_scenes;  // drawn into the same view; not owned
     Vector4 global_ambient{0.2f, 0.2f, 0.2f, 1};  // GL's, read at each ambient pass
+    // GL lights 0 .. applied_lights - 1 hold the lights of the unshadowed
+    // draw in progress (its own scene's, for a linked scene too).
+    int applied_lights = MAX_GL_LIGHTS;
 
     // --- Loading (objects3d_load.cpp). Needs a GL context.
 

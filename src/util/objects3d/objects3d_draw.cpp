@@ -83,6 +83,10 @@ void Objects3D::draw(bool with_shadows) {
             viewport_height > 0)
             cameras[cur_cam]->setup_projection(viewport_width, viewport_height, viewport_aspect);
         apply_lights();
+        // GL lights past this scene's were switched off and the frame's
+        // state reset left them black; the programs may leave them out.
+        applied_lights = (int)lights.size();
+        for (Objects3D* linked : linked_scenes) linked->applied_lights = applied_lights;
         ProfileScope profile_scope(PROFILE_COLOUR);
         draw_scenes(DRAW_NORMAL, 0);
         glMatrixMode(GL_MODELVIEW);
@@ -190,6 +194,8 @@ void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int 
             const bool transparent = object_material(obj).diffuse.w < TRANSPARENT_ALPHA;
             if (mode == DRAW_DEPTH && transparent) continue;  // casts no shadow
             if (mode == DRAW_LIGHT && program) set_light_pass_uniforms(*program, obj.textured, light);
+            if (mode == DRAW_NORMAL && program && program->has_uniform("unused_lights"))
+                program->set_uniform_int("unused_lights", MAX_GL_LIGHTS - applied_lights);
             glDepthMask(transparent ? GL_FALSE : GL_TRUE);
             const bool anisotropic = !(mode == DRAW_AMBIENT && obj.textured &&
                                        ambient_pass_is_dim(object_material(obj), global_ambient));

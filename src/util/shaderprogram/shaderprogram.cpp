@@ -233,6 +233,10 @@ GLint ShaderProgram::uniform_location(const char* name) const {
     return location;
 }
 
+bool ShaderProgram::has_uniform(const char* name) const {
+    return kind == SHADER_KIND_GLSL && glGetUniformLocationARB(program, name) != -1;
+}
+
 void ShaderProgram::set_uniform_int(const char* name, int value) const {
     glUniform1iARB(uniform_location(name), value);
 }
