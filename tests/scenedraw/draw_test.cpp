@@ -124,6 +124,48 @@ TEST(Draw, TransparentObjectsWriteNoDepth) {
     }
 }
 
+// A shadowed draw lays down the ambient pass's depths before it (so that
+// pass shades only the nearest surfaces): the picture must be the one of the
+// ambient pass alone, transparent objects still leaving no depth behind and
+// the colour writes switched back on after.
+TEST(Draw, ShadowedDrawKeepsThePictureOfItsAmbientPass) {
+    for (float alpha : {0.98f, 0.99f}) {
+        SCOPED_TRACE(alpha);
+        draw_test_setup();
+        glDisable(GL_BLEND);
+        Objects3D scene;
+        Material* red = add_plain_material(scene, "red", 0, 0, 0, alpha);
+        red->emission = Vector4{1, 0, 0, 1};
+        Material* blue = add_plain_material(scene, "blue", 0, 0, 0);
+        blue->emission = Vector4{0, 0, 1, 1};
+        // Seen from above: the red quad is nearer and drawn first (a child).
+        Node* back = add_quad(scene, "back", 0, 0, 0, 0, 1);
+        add_quad(scene, "front", back->this_index, 0, 0, 0.5f, 0);
+        Light* ambient = new Light();
+        ambient->type = LIGHT_AMBIENT;
+        scene.lights.emplace_back(ambient);
+        Camera* camera = new Camera();
+        camera->look_at(0, -0.01f, 3, 0, 0, 0, 0, 0);
+        scene.cameras.emplace_back(camera);
+        scene.cur_cam = 0;
+        scene.set_viewport(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT,
+                           (float)DRAW_TEST_WIDTH / DRAW_TEST_HEIGHT);
+        scene.draw(true);
+        const TestPixel p = test_read_pixel(DRAW_TEST_WIDTH / 2, DRAW_TEST_HEIGHT / 2);
+        if (alpha < 0.99f) {
+            EXPECT_GT(p.b, 200);  // the blue quad behind was drawn over it
+            EXPECT_LT(p.r, 50);
+        } else {
+            EXPECT_GT(p.r, 200);  // the nearer red quad hides the later blue one
+            EXPECT_LT(p.b, 50);
+        }
+        GLboolean colour_mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+        glGetBooleanv(GL_COLOR_WRITEMASK, colour_mask);
+        for (GLboolean m : colour_mask) EXPECT_EQ(m, GL_TRUE);
+        EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+    }
+}
+
 TEST(Draw, HiddenObjectChangesNoGlState) {
     draw_test_setup();
     Objects3D scene;

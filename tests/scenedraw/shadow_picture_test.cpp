@@ -135,3 +135,41 @@ TEST(ShadowPicture, TransparentBoxCastsNoShadow) {
     const TestPixel behind = pixel_at(s.scene, 1.2f, 0.3f, 0);
     EXPECT_GT(behind.g, 41 + 80);
 }
+
+// An unshadowed draw through the registry's per-pixel program lights with
+// every light of the scene, the last one included, and leaves out the GL
+// lights past them, which the draw switched off: a light left coloured by an
+// earlier draw must not light this one.
+TEST(UnshadowedPicture, EveryLightOfTheSceneAndNoLightPastThem) {
+    draw_test_setup();
+    Objects3D scene;
+    add_plain_material(scene, "white", 1, 1, 1);
+    add_ground(scene, "ground", 6, 0);
+    const Vector4 colours[2] = {{0, 0, 0.3f, 1}, {0.9f, 0, 0, 1}};
+    for (const Vector4& colour : colours) {
+        Light* light = new Light();
+        light->set_position(0, 0, 4);
+        light->diffuse = colour;
+        scene.lights.emplace_back(light);
+    }
+    Camera* camera = new Camera();
+    camera->look_at(0, -0.01f, 6, 0, 0, 0, 0, 0);
+    camera->znear = 0.5f;
+    camera->zfar = 50;
+    scene.cameras.emplace_back(camera);
+    scene.cur_cam = 0;
+    hand_model_programs(scene, test_registry());
+    scene.set_viewport(WIDTH, HEIGHT, (float)WIDTH / HEIGHT);
+    const float green[4] = {0, 1, 0, 1};
+    glLightfv(GL_LIGHT2, GL_DIFFUSE, green);  // as an earlier draw left it
+    const float no_ambient[4] = {0, 0, 0, 1};
+    glLightModelfv(GL_LIGHT_MODEL_AMBIENT, no_ambient);  // only the lights show
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    scene.draw(false);
+    const TestPixel p = test_read_pixel(WIDTH / 2, HEIGHT / 2);
+    EXPECT_GT(p.r, 100);  // the second light
+    EXPECT_GT(p.b, 20);   // the first
+    EXPECT_LT(p.g, 20);   // not the stale third
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}

@@ -130,6 +130,39 @@ TEST(Queries, ObjectsAndMaterials) {
     EXPECT_TRUE(q.scene.get_geom_object(0)->textured);
 }
 
+// The ambient pass's colour of a material decides whether its lookups may be
+// trilinear: emission plus global ambient times ambient, color_add in both,
+// every channel at most an eighth.
+TEST(Queries, AmbientPassIsDimUpToAnEighthInEveryChannel) {
+    const Vector4 gl_default{0.2f, 0.2f, 0.2f, 1};
+    struct Case {
+        Vector4 emission, ambient, color_add, global;
+        bool dim;
+    } cases[] = {
+        {{0, 0, 0, 1}, {0.45f, 0.45f, 0.45f, 1}, {0, 0, 0, 0}, gl_default, true},  // 0.09
+        {{0, 0, 0, 1}, {0.625f, 0.625f, 0.625f, 1}, {0, 0, 0, 0}, gl_default, true},  // 0.125
+        {{0, 0, 0, 1}, {0.63f, 0.1f, 0.1f, 1}, {0, 0, 0, 0}, gl_default, false},  // red 0.126
+        {{0, 0, 0.13f, 1}, {0, 0, 0, 1}, {0, 0, 0, 0}, gl_default, false},        // blue emission
+        {{0.9f, 0.9f, 0.9f, 1}, {0.5f, 0.5f, 0.5f, 1}, {0, 0, 0, 0}, gl_default, false},  // a sign
+        // color_add counts in the emission and in the ambient colour:
+        // 0.05 + 0.2 * (0.3 + 0.05) = 0.12, and 0.1 + 0.2 * 0.1 = 0.12 ...
+        {{0, 0, 0, 1}, {0.3f, 0.3f, 0.3f, 1}, {0.05f, 0.05f, 0.05f, 0}, gl_default, true},
+        // ... but 0.1 + 0.2 * (0.3 + 0.1) = 0.18.
+        {{0, 0, 0, 1}, {0.3f, 0.3f, 0.3f, 1}, {0.1f, 0.1f, 0.1f, 0}, gl_default, false},
+        // A brighter global ambient (an ambient light) makes the same material bright.
+        {{0, 0, 0, 1}, {0.45f, 0.45f, 0.45f, 1}, {0, 0, 0, 0}, {0.5f, 0.5f, 0.5f, 1}, false},
+        {{0, 0, 0, 1}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, true},
+    };
+    for (const Case& c : cases) {
+        Material m;
+        m.emission = c.emission;
+        m.ambient = c.ambient;
+        m.color_add = c.color_add;
+        EXPECT_EQ(ambient_pass_is_dim(m, c.global), c.dim)
+            << c.emission.z << " " << c.ambient.x << " " << c.color_add.x << " " << c.global.x;
+    }
+}
+
 TEST(QueriesDeathTest, FailedLookUps) {
     QueryScene q;
     Matrix4 m;

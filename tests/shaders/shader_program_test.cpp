@@ -132,6 +132,14 @@ TEST(ShaderRegistry, ProgramsHaveTheUniformsTheirCallersSet) {
     }
     registry.shadow_cube_single_material_tex->set_uniform_int("texture", 1);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+
+    // The unshadowed draw bounds the light loop of the programs that declare
+    // it, and only of those; an empty program has no uniforms at all.
+    EXPECT_TRUE(registry.multi_material_notex->has_uniform("unused_lights"));
+    EXPECT_TRUE(registry.multi_material_tex->has_uniform("unused_lights"));
+    EXPECT_FALSE(registry.nolight_tex->has_uniform("unused_lights"));
+    EXPECT_FALSE(registry.empty_program->has_uniform("unused_lights"));
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(ShaderProgram, EffectProgramsBuildAndTakeTheirUniforms) {

@@ -107,6 +107,42 @@ TEST(Texture, FilteringFollowsMipmapSwitch) {
     mipmapped.release();
 }
 
+// A pass may sample a texture trilinearly for one draw and give it back its
+// own anisotropy after; a texture without anisotropy is left alone.
+TEST(Texture, AnisotropyCanBeSwitchedOffForADrawAndBack) {
+    test_gl_context(64, 64);
+    const unsigned char colour[4] = {1, 2, 3, 4};
+    Texture mipmapped = solid_image(32, colour);
+    mipmapped.mipmap = true;
+    ASSERT_TRUE(mipmapped.create());
+    GLfloat largest = 0;
+    glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
+    EXPECT_EQ(mipmapped.anisotropy, largest);
+    auto anisotropy = [](const Texture& t) {
+        GLfloat value = 0;
+        glBindTexture(GL_TEXTURE_2D, t.gl_name);
+        glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &value);
+        return value;
+    };
+    mipmapped.sample_anisotropic(false);
+    EXPECT_EQ(anisotropy(mipmapped), largest > 1 ? 1.0f : largest);
+    mipmapped.sample_anisotropic(true);
+    EXPECT_EQ(anisotropy(mipmapped), largest);
+
+    Texture plain = solid_image(32, colour);
+    ASSERT_TRUE(plain.create());
+    EXPECT_EQ(plain.anisotropy, 1.0f);
+    glBindTexture(GL_TEXTURE_2D, mipmapped.gl_name);
+    plain.sample_anisotropic(false);  // binds nothing, changes nothing
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), mipmapped.gl_name);
+    EXPECT_EQ(anisotropy(plain), 1.0f);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    plain.release();
+    mipmapped.release();
+}
+
 TEST(Texture, RenderTargetResizeKeepsFormatsAndFilters) {
     test_gl_context(64, 64);
     Texture t;

@@ -8,6 +8,12 @@
 // Lights are told apart by colour, not by their enable switch, which GLSL
 // cannot see: the per-frame state reset leaves every unused light black.
 
+// The number of lights, counted back from light 7, that the drawing knows
+// to be black (it applied fewer): the loop ends before them instead of
+// testing each, which a software renderer pays for per pixel. 0 (unset)
+// visits all eight.
+uniform int unused_lights;
+
 varying vec3 eye_position;
 varying vec3 eye_normal;
 
@@ -55,8 +61,11 @@ void main()
     vec3 ambient = vec3(0.0);
     vec3 diffuse = vec3(0.0);
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
+        if (i >= 8 - unused_lights)
+            break;
         add_light(i, eye_position, n, v, ambient, diffuse, specular);
+    }
 
     vec3 colour = gl_FrontLightModelProduct.sceneColor.rgb
                 + ambient * gl_FrontMaterial.ambient.rgb

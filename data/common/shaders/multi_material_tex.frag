@@ -8,6 +8,12 @@
 
 uniform sampler2D texture;
 
+// The number of lights, counted back from light 7, that the drawing knows
+// to be black (it applied fewer): the loop ends before them instead of
+// testing each, which a software renderer pays for per pixel. 0 (unset)
+// visits all eight.
+uniform int unused_lights;
+
 varying vec3 eye_position;
 varying vec3 eye_normal;
 
@@ -55,8 +61,11 @@ void main()
     vec3 ambient = vec3(0.0);
     vec3 diffuse = vec3(0.0);
     vec3 specular = vec3(0.0);
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
+        if (i >= 8 - unused_lights)
+            break;
         add_light(i, eye_position, n, v, ambient, diffuse, specular);
+    }
 
     vec4 texel = texture2D(texture, gl_TexCoord[0].st);
     vec3 lit = gl_FrontLightModelProduct.sceneColor.rgb

@@ -82,7 +82,13 @@ void BrainWaveBots::init() {
 
     fade_in = make_fade_in(204, 2);
     fade_out = make_fade_out(252, 2);
-    solid_target.reset(new Fbo(512, 512));
+    // The blur reads the base level only, bilinearly; resize gives the
+    // window's size.
+    solid_picture.internal_format = GL_RGBA8;
+    solid_picture.pixel_format = GL_RGBA;
+    solid_picture.wrap = GL_CLAMP_TO_EDGE;
+    solid_picture.width = solid_picture.height = 512;
+    solid_picture.create();
 }
 
 void BrainWaveBots::render() {
@@ -90,11 +96,6 @@ void BrainWaveBots::render() {
     first.capture(beat, static_cast<float>(music->seconds()));
     const float since_first = beat - first.beat;
     const float seconds = static_cast<float>(music->seconds()) - first.seconds;
-
-    glEnable(GL_SCISSOR_TEST);
-    glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
 
     update_camera_selection(model, camera_index);
 
@@ -116,6 +117,13 @@ void BrainWaveBots::render() {
     if (animate) model.animate(seconds);
     scope->render(beat);
 
+    draw_blur_source();
+
+    glEnable(GL_SCISSOR_TEST);
+    glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+
     // The giant pluvo as thin lines.
     glColor4f(1, 1, 1, 1);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
@@ -125,15 +133,8 @@ void BrainWaveBots::render() {
 
     draw_solid_pass();
 
-    // The same solid pass into the blur's target.
-    solid_target->begin_drawing();
-    draw_solid_pass();
-    glPopAttrib();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    wave_blur->texture = solid_target->color_textures.empty() ? nullptr : &solid_target->color_textures[0];
-    if (wave_blur->texture) sample_base_level(*wave_blur->texture);
+    wave_blur->texture = &solid_picture;
     wave_blur->set_intensity(bots_blur_intensity(beat));
 
     // The target spans the whole window; the blur is clipped to the picture.
@@ -150,8 +151,24 @@ void BrainWaveBots::render() {
 
 void BrainWaveBots::resize(int width, int height) {
     Scene::resize(width, height);
-    solid_target->resize(width, height);
+    if (solid_picture.width != unsigned(width) || solid_picture.height != unsigned(height))
+        solid_picture.resize(unsigned(width), unsigned(height));
     model.set_viewport(width, height, aspect_ratio);
+}
+
+// The solid pass alone, as a render target cleared to transparent black
+// would hold it: the whole window is cleared (the bars beside the picture
+// are black anyway), the pass drawn, and the window copied into
+// solid_picture. The window is cleared again for the picture after this.
+void BrainWaveBots::draw_blur_source() {
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    draw_solid_pass();
+    glBindTexture(GL_TEXTURE_2D, solid_picture.gl_name);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(solid_picture.width),
+                        GLsizei(solid_picture.height));
+    glBindTexture(GL_TEXTURE_2D, 0);
 }
 
 void BrainWaveBots::draw_solid_pass() {

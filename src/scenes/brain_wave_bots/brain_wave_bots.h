@@ -4,8 +4,14 @@
 // circles the group with a strong zoom at the start and the end, and a
 // radial blur of the solid pass is added on top.
 //
+// The blur's source is the solid pass alone over transparent black. It is
+// drawn into the window first and copied into `solid_picture`, then the
+// window is cleared for the picture itself: under llvmpipe a pass drawn
+// into a texture through a framebuffer object costs about twice the same
+// pass drawn into the window, and the copy costs little.
+//
 // Ownership: the scene owns its model, oscilloscope, blur, faders and the
-// solid pass's target; the five brain materials are made here and handed to
+// solid pass's picture; the five brain materials are made here and handed to
 // the model, which owns them from then on.
 #pragma once
 
@@ -16,7 +22,7 @@
 #include "effects/radialblur/radialblur.h"
 #include "scenes/scene/first_frame.h"
 #include "scenes/scene/scene.h"
-#include "util/fbo/fbo.h"
+#include "util/texture/texture.h"
 #include "util/objects3d/objects3d.h"
 
 class BrainWaveBots : public Scene {
@@ -41,10 +47,13 @@ public:
     std::unique_ptr<Effects::Oscilloscope> scope;
     Texture* scope_texture = nullptr;   // the oscilloscope's picture; owned by its target
     std::unique_ptr<Effects::RadialBlur> wave_blur;
-    std::unique_ptr<Fbo> solid_target;  // receives the solid pass for the blur
+    // The solid pass for the blur, as large as the window; its GL texture
+    // lives until the process ends.
+    Texture solid_picture;
 
     FirstFrame first;  // beat and seconds of the first drawn frame
 
 private:
     void draw_solid_pass();
+    void draw_blur_source();
 };

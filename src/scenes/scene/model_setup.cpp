@@ -84,7 +84,8 @@ std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats
                                             1);
 }
 
-void sample_base_level(const Texture& texture) {
+void sample_base_level(Texture& texture) {
+    texture.anisotropy = 1;
     glBindTexture(GL_TEXTURE_2D, texture.gl_name);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     if (GLEW_EXT_texture_filter_anisotropic)

@@ -63,4 +63,4 @@ std::unique_ptr<Effects::Fader> make_fade_out(float end_beat, float length_beats
 // fraction of their cost under a software renderer. Its mipmaps are then
 // never read, so the scenes do not rebuild them after drawing into it. Call
 // before the blur draws; needs a GL context.
-void sample_base_level(const Texture& texture);
+void sample_base_level(Texture& texture);

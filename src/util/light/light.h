@@ -13,6 +13,9 @@
 
 enum LightType { LIGHT_POINT = 1, LIGHT_DIRECTIONAL = 2, LIGHT_AMBIENT = 3 };
 
+// Fixed-function lights GL_LIGHT0 to GL_LIGHT7: light k of a scene is GL light k.
+const int MAX_GL_LIGHTS = 8;
+
 struct Light {
     std::string id;
     Vector4 position{0, 0, 0, 1};    // passed as the GL light position

@@ -6,9 +6,6 @@
 #include "util/light/light.h"
 #include "util/util/fatal.h"
 
-// Fixed-function lights GL_LIGHT0 to GL_LIGHT7.
-enum { MAX_GL_LIGHTS = 8 };
-
 void Light::apply(int slot) const {
     switch (type) {
     case LIGHT_POINT:

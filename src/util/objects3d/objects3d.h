@@ -110,6 +110,19 @@ enum DrawMode {
 // without depth writes, and casting no shadow.
 const float TRANSPARENT_ALPHA = 0.99f;
 
+// The ambient pass of a shadowed draw gives a textured surface its texel
+// times the material's ambient-pass colour: emission plus the global ambient
+// colour times the material's ambient colour (each with color_add). When no
+// channel of that colour exceeds this, the pass's share of the pixel is so
+// small that its texture lookups can be trilinear instead of anisotropic
+// without a visible difference: the two filters' texels then change the
+// pixel by at most an eighth of their difference, mostly a few levels of 255.
+const float DIM_AMBIENT_PASS = 0.125f;
+
+// Whether no channel of the material's ambient-pass colour (above), under the
+// given global ambient colour, exceeds DIM_AMBIENT_PASS.
+bool ambient_pass_is_dim(const Material& material, const Vector4& global_ambient);
+
 struct Objects3D {
     std::vector<std::unique_ptr<Camera>> cameras;
     std::vector<std::unique_ptr<Light>> lights;  // light k is fixed-function light k
@@ -137,6 +150,10 @@ struct Objects3D {
     int viewport_height = -1;
     float viewport_aspect = -1;
     std::vector<Objects3D*> linked_scenes;  // drawn into the same view; not owned
+    Vector4 global_ambient{0.2f, 0.2f, 0.2f, 1};  // GL's, read at each ambient pass
+    // GL lights 0 .. applied_lights - 1 hold the lights of the unshadowed
+    // draw in progress (its own scene's, for a linked scene too).
+    int applied_lights = MAX_GL_LIGHTS;
 
     // --- Loading (objects3d_load.cpp). Needs a GL context.
 
@@ -251,6 +268,9 @@ struct Objects3D {
 
   private:
     void draw_scenes(int mode, int light);
+    // draw_object, with `anisotropic` false sampling the object's texture
+    // trilinearly for this draw (its own filtering is restored after it).
+    void draw_object_sampled(int index, bool anisotropic);
     void draw_subtree(Node& node, bool inherited_mirrored, int mode, int light, size_t depth);
     void set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light);
     Camera& current_camera();

@@ -3,6 +3,16 @@
 // light's cube shadow map and one additive pass that reads it. The node tree
 // is walked children first; each object is drawn from its vertex and index
 // buffers through the program its scene holds for the pass.
+//
+// Under a software renderer a shadowed draw's cost is its textured lookups:
+// an anisotropic lookup costs many trilinear ones. So the ambient pass is
+// preceded by a depth-only pass that lays down its depths, and the ambient
+// pass (depth test less-or-equal) then shades each pixel's nearest surface
+// only, where it used to shade every surface in drawing order. The picture
+// is the same: the last surface drawn at the nearest depth still wins. And
+// where the ambient pass adds little to a pixel (a dim ambient colour, see
+// ambient_pass_is_dim) its lookups are trilinear; the light pass keeps the
+// texture's anisotropy.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -53,6 +63,9 @@ const Material& Objects3D::object_material(const GeomObject& obj) const {
 
 void Objects3D::draw_scenes(int mode, int light) {
     FATAL_IF_NULL(master_node);
+    // The ambient pass's colours come from the global ambient colour as it
+    // stands now (an ambient light sets it, GL's default otherwise).
+    if (mode == DRAW_AMBIENT) glGetFloatv(GL_LIGHT_MODEL_AMBIENT, &global_ambient.x);
     draw_node(master_node, master_node->mirrored, mode, light);
     for (Objects3D* linked : linked_scenes) {
         FATAL_IF_NULL(linked->master_node);
@@ -70,6 +83,10 @@ void Objects3D::draw(bool with_shadows) {
             viewport_height > 0)
             cameras[cur_cam]->setup_projection(viewport_width, viewport_height, viewport_aspect);
         apply_lights();
+        // GL lights past this scene's were switched off and the frame's
+        // state reset left them black; the programs may leave them out.
+        applied_lights = (int)lights.size();
+        for (Objects3D* linked : linked_scenes) linked->applied_lights = applied_lights;
         ProfileScope profile_scope(PROFILE_COLOUR);
         draw_scenes(DRAW_NORMAL, 0);
         glMatrixMode(GL_MODELVIEW);
@@ -83,6 +100,16 @@ void Objects3D::draw(bool with_shadows) {
     camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
 
     glDisable(GL_CULL_FACE);
+    {
+        // The depth pre-pass: what the ambient pass will write to the depth
+        // buffer (every object that writes depth, both faces), no colour.
+        ProfileScope profile_scope(PROFILE_DEPTH);
+        GLboolean colour_mask[4];
+        glGetBooleanv(GL_COLOR_WRITEMASK, colour_mask);
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        draw_scenes(DRAW_DEPTH, 0);
+        glColorMask(colour_mask[0], colour_mask[1], colour_mask[2], colour_mask[3]);
+    }
     {
         ProfileScope profile_scope(PROFILE_COLOUR);
         draw_scenes(DRAW_AMBIENT, 0);
@@ -173,8 +200,12 @@ void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int 
             const bool transparent = object_material(obj).diffuse.w < TRANSPARENT_ALPHA;
             if (mode == DRAW_DEPTH && transparent) continue;  // casts no shadow
             if (mode == DRAW_LIGHT && program) set_light_pass_uniforms(*program, obj.textured, light);
+            if (mode == DRAW_NORMAL && program && program->has_uniform("unused_lights"))
+                program->set_uniform_int("unused_lights", MAX_GL_LIGHTS - applied_lights);
             glDepthMask(transparent ? GL_FALSE : GL_TRUE);
-            draw_object(index);
+            const bool anisotropic = !(mode == DRAW_AMBIENT && obj.textured &&
+                                       ambient_pass_is_dim(object_material(obj), global_ambient));
+            draw_object_sampled(index, anisotropic);
             glDepthMask(GL_TRUE);
         }
     }
@@ -182,7 +213,9 @@ void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int 
     glPopMatrix();
 }
 
-void Objects3D::draw_object(int index) {
+void Objects3D::draw_object(int index) { draw_object_sampled(index, true); }
+
+void Objects3D::draw_object_sampled(int index, bool anisotropic) {
     CHECK_RECORD_INDEX(index, geom_objects.size(), "Object index", "scene", file_name,
                        "geom_objects");
     GeomObject* object = geom_objects[index].get();
@@ -215,6 +248,7 @@ void Objects3D::draw_object(int index) {
         const bool cube_map = glIsEnabled(GL_TEXTURE_CUBE_MAP);
         glEnable(GL_TEXTURE_2D);
         material.texture->bind(cube_map ? 1 : 0);
+        if (!anisotropic) material.texture->sample_anisotropic(false);
     } else {
         glDisable(GL_TEXTURE_2D);
     }
@@ -248,6 +282,8 @@ void Objects3D::draw_object(int index) {
     glBindBufferARB(GL_ARRAY_BUFFER_ARB, 0);
     glBindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
     if (object->textured) {
+        // The texture is still bound to the unit it was drawn from.
+        if (!anisotropic) material.texture->sample_anisotropic(true);
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, 0);
     }

@@ -228,3 +228,17 @@ void Objects3D::set_textured(const char* object_id) {
     }
     if (!found) FATAL("Couldn't find any objects matching %s!", object_id);
 }
+
+bool ambient_pass_is_dim(const Material& material, const Vector4& global_ambient) {
+    const Vector4& e = material.emission;
+    const Vector4& a = material.ambient;
+    const Vector4& add = material.color_add;
+    const float channels[3] = {
+        e.x + add.x + global_ambient.x * (a.x + add.x),
+        e.y + add.y + global_ambient.y * (a.y + add.y),
+        e.z + add.z + global_ambient.z * (a.z + add.z),
+    };
+    for (float c : channels)
+        if (c > DIM_AMBIENT_PASS) return false;
+    return true;
+}

@@ -312,6 +312,10 @@ GLint ShaderProgram::uniform_location(const char* name) const {
     return location;
 }
 
+bool ShaderProgram::has_uniform(const char* name) const {
+    return kind == SHADER_KIND_GLSL && glGetUniformLocationARB(program, name) != -1;
+}
+
 // Location -1 only comes from a reloaded build that lacks the uniform: the
 // value is dropped (see the header).
 void ShaderProgram::set_uniform_int(const char* name, int value) const {

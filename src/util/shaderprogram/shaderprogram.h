@@ -90,6 +90,9 @@ struct ShaderProgram {
     void set_uniform_vec4(const char* name, float x, float y, float z, float w) const;
     // Loaded as stored: column-major, not transposed.
     void set_uniform_mat4(const char* name, const Matrix4& matrix) const;
+    // Whether a GLSL program has an active uniform of that name (false for
+    // other kinds), for uniforms that only some programs of a slot declare.
+    bool has_uniform(const char* name) const;
 
 private:
     std::shared_ptr<ShaderBuild> build;  // null for the empty program

@@ -39,6 +39,7 @@ bool Texture::create() {
             GLfloat largest = 1.0f;
             glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
             glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, largest);
+            anisotropy = largest;
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -83,6 +84,12 @@ void Texture::resize(unsigned new_width, unsigned new_height) {
 void Texture::bind(int unit) const {
     glActiveTexture(GL_TEXTURE0 + unit);
     glBindTexture(GL_TEXTURE_2D, gl_name);
+}
+
+void Texture::sample_anisotropic(bool on) const {
+    if (anisotropy <= 1 || gl_name == 0) return;
+    glBindTexture(GL_TEXTURE_2D, gl_name);
+    glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, on ? anisotropy : 1.0f);
 }
 
 void Texture::release() {

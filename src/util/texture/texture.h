@@ -18,6 +18,7 @@ struct Texture {
     GLenum wrap = GL_CLAMP_TO_EDGE;   // GL_REPEAT or GL_CLAMP_TO_EDGE, for S and T
     GLint internal_format = 0;        // 3 or 4 (components) for images, GL_RGBA8 for render targets
     bool mipmap = false;              // mipmaps, trilinear filtering with maximal anisotropy
+    float anisotropy = 1;             // the texture's own maximal anisotropy; 1 = isotropic
     GLenum min_filter = GL_LINEAR;    // used when mipmap is false
     GLenum mag_filter = GL_LINEAR;
 
@@ -35,6 +36,12 @@ struct Texture {
     void resize(unsigned width, unsigned height);
 
     void bind(int unit) const;
+    // Binds the texture to the active unit and lets its lookups use its own
+    // anisotropy (true) or plain trilinear filtering (false). A software
+    // renderer's anisotropic lookups cost many trilinear ones, so a pass whose
+    // share of a pixel is small can take the cheap filter and give it back
+    // after its draw. Changes nothing for a texture without anisotropy.
+    void sample_anisotropic(bool on) const;
     void release();
 
     // Draws the texture over the rectangle (x, y, w, h) of a 0..1 screen.

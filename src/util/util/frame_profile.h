@@ -10,7 +10,8 @@
 
 enum ProfileStage {
     PROFILE_SKINNING,  // Objects3D::animate: channels and CPU skinning
-    PROFILE_DEPTH,     // the six depth passes of each shadowed light
+    PROFILE_DEPTH,     // depth-only passes: a shadowed draw's pre-pass and
+                       // the six faces of each shadowed light
     PROFILE_COLOUR,    // ambient, light and unshadowed colour passes
     PROFILE_EFFECTS,   // faders, blurs, blocks, oscilloscope
     PROFILE_STAGE_COUNT
