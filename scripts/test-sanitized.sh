@@ -35,4 +35,6 @@ if [ -n "$program" ]; then
   run_headless "./$program" --gtest_filter="$filter"
   exit
 fi
-run_headless ctest --output-on-failure -j 2
+# The release files are made from a program built for release: a sanitized
+# program is none, so the packaging tests run in the ordinary suite only.
+run_headless ctest --output-on-failure -j 2 -E '^ReleaseFiles\.'
