@@ -16,6 +16,19 @@
 namespace {
 const int WIDTH = DRAW_TEST_WIDTH, HEIGHT = DRAW_TEST_HEIGHT;
 
+// Gives `scene` one camera at `eye` looking at `target`, the model programs
+// and the test window's viewport.
+void view_scene(Objects3D& scene, const Vector4& eye, const Vector4& target) {
+    Camera* camera = new Camera();
+    camera->look_at(eye.x, eye.y, eye.z, target.x, target.y, target.z, 0, 0);
+    camera->znear = 0.5f;
+    camera->zfar = 50;
+    scene.cameras.emplace_back(camera);
+    scene.cur_cam = 0;
+    hand_model_programs(scene, test_registry());
+    scene.set_viewport(WIDTH, HEIGHT, (float)WIDTH / HEIGHT);
+}
+
 struct ShadowScene {
     Objects3D scene;
     std::unique_ptr<Texture> green;
@@ -41,14 +54,7 @@ struct ShadowScene {
         light->shadow_map_size = 512;
         light->fit_shadow_to_box(Vector4{-6, -6, 0, 1}, Vector4{6, 6, 2, 1});
         scene.lights.emplace_back(light);
-        Camera* camera = new Camera();
-        camera->look_at(0, -9, 8, 1, 0, 0, 0, 0);
-        camera->znear = 0.5f;
-        camera->zfar = 50;
-        scene.cameras.emplace_back(camera);
-        scene.cur_cam = 0;
-        hand_model_programs(scene, test_registry());
-        scene.set_viewport(WIDTH, HEIGHT, (float)WIDTH / HEIGHT);
+        view_scene(scene, Vector4{0, -9, 8, 1}, Vector4{1, 0, 0, 1});
     }
 };
 
@@ -152,14 +158,7 @@ TEST(UnshadowedPicture, EveryLightOfTheSceneAndNoLightPastThem) {
         light->diffuse = colour;
         scene.lights.emplace_back(light);
     }
-    Camera* camera = new Camera();
-    camera->look_at(0, -0.01f, 6, 0, 0, 0, 0, 0);
-    camera->znear = 0.5f;
-    camera->zfar = 50;
-    scene.cameras.emplace_back(camera);
-    scene.cur_cam = 0;
-    hand_model_programs(scene, test_registry());
-    scene.set_viewport(WIDTH, HEIGHT, (float)WIDTH / HEIGHT);
+    view_scene(scene, Vector4{0, -0.01f, 6, 1}, Vector4{0, 0, 0, 1});
     const float green[4] = {0, 1, 0, 1};
     glLightfv(GL_LIGHT2, GL_DIFFUSE, green);  // as an earlier draw left it
     const float no_ambient[4] = {0, 0, 0, 1};
