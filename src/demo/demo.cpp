@@ -77,6 +77,10 @@ void Demo::start(float from_beat, int audio_offset_ms) {
 
 namespace {
 
+// How far before a scene's start the warm-up draws the show's frame before
+// it: about a frame at 30 fps and the production's tempo.
+const float WARM_UP_LEAD_BEATS = 0.05f;
+
 TransportAction action_of_key(SDLKey key) {
     switch (key) {
         case SDLK_SPACE: return TRANSPORT_PAUSE;
@@ -208,6 +212,20 @@ void Demo::warm_up() {
         render_timeline({scene}, scene->start_beat, width, height);
         music->release_hold();
         scene_started[i] = true;
+    }
+    // The driver keys its program variants on GL state too, and a scene's
+    // first frame in the show follows the frame of the scenes before it,
+    // whose state its own first frame alone did not see. Draw each start
+    // once more the way the show reaches it: the frame just before, then
+    // the one just after, with every scene that is on at those beats.
+    for (const Scene* scene : scenes) {
+        const float start = scene->start_beat;
+        if (start <= 0.0f) continue;
+        for (const float beat : {start - WARM_UP_LEAD_BEATS, start + WARM_UP_LEAD_BEATS}) {
+            music->hold(music->seconds_at_beat(beat));
+            render_timeline(scenes, beat, width, height);
+            music->release_hold();
+        }
     }
     glFinish();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);

@@ -80,7 +80,9 @@ public:
     // Draws every scene that has not drawn yet into the back buffer once, at
     // its start beat, and clears it: the driver compiles its program
     // variants and makes its textures' levels at their first use, which
-    // would otherwise stall each scene's first frames in the show. Each
+    // would otherwise stall each scene's first frames in the show; then it
+    // draws every scene start once more after the frame before it, for the
+    // variants the driver makes for that state (see demo.cpp). Each
     // scene's first-frame values are then those of its start beat, exactly
     // as when a run starting later primes it (prime_first_frames), so a
     // seek still shows what a run started there shows. The program's

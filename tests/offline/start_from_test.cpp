@@ -57,21 +57,28 @@ namespace {
 // The warm-up behind the loading screen draws every scene once at its start
 // beat on a held clock (its first-frame values, as priming sets them) and
 // leaves every scene started: a run from any beat then primes nothing more.
-TEST(WarmUp, DrawsEachSceneAtItsStartAndLeavesItStarted) {
+// Then it draws each later start as the show reaches it: the frame just
+// before (the scene that ends there) and the one just after.
+TEST(WarmUp, DrawsEachSceneAtItsStartThenEachChangeOfScene) {
     ProbeScene* early = new ProbeScene(0.0);
     ProbeScene* late = new ProbeScene(0.0);
-    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{early, 0.0f, 10.0f}, {late, 20.0f, 29.0f}});
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{early, 0.0f, 20.0f}, {late, 20.0f, 29.0f}});
     ASSERT_NE(demo, nullptr);
     demo->warm_up();
 
-    ASSERT_EQ(early->renders.size(), 1u);
-    ASSERT_EQ(late->renders.size(), 1u);
+    ASSERT_EQ(early->renders.size(), 2u);
+    ASSERT_EQ(late->renders.size(), 2u);
     EXPECT_EQ(early->renders[0].beat, 0.0f);
     EXPECT_EQ(late->renders[0].beat, 20.0f);
     EXPECT_TRUE(late->renders[0].virtual_clock);
     EXPECT_NEAR(late->renders[0].seconds, demo->music->seconds_at_beat(20.0f), 1e-6);
+    EXPECT_GT(early->renders[1].beat, 19.9f);
+    EXPECT_LT(early->renders[1].beat, 20.0f);
+    EXPECT_GT(late->renders[1].beat, 20.0f);
+    EXPECT_LT(late->renders[1].beat, 20.1f);
+    EXPECT_TRUE(late->renders[1].virtual_clock);
     demo->prime_first_frames(25.0f);
-    EXPECT_EQ(late->renders.size(), 1u) << "a warmed-up scene was primed again";
+    EXPECT_EQ(late->renders.size(), 2u) << "a warmed-up scene was primed again";
     // The clock is released: it reads the stream's own position again.
     EXPECT_NEAR(demo->music->seconds(), 0.0, 1e-6);
 }

@@ -154,7 +154,9 @@ TEST_F(BrainWaveBotsPictures, BrainWavesShowTheTracesColours) {
         const Shot& s = shot(beat);
         ASSERT_FALSE(s.empty()) << beat << log;
         EXPECT_EQ(bar_maximum(s), 0) << beat;
-        EXPECT_GT(count_pixels(s, trace_cyan), 100) << beat;
+        // The glow of the yellow traces (made at half size) covers much of
+        // the cyan; its outer edges stay pure.
+        EXPECT_GT(count_pixels(s, trace_cyan), 40) << beat;
         // The blur turns most of the thin orange lines yellow; their edges stay orange.
         EXPECT_GT(count_pixels(s, trace_orange), 30) << beat;
         EXPECT_GT(count_pixels(s, trace_yellow), 100) << beat;

@@ -49,12 +49,17 @@ void Fader::render(float time) {
     glLoadIdentity();
     gluOrtho2D(0, 1, 0, 1);
 
-    glBegin(GL_QUADS);
-    glVertex2f(0, 0);
-    glVertex2f(1, 0);
-    glVertex2f(1, 1);
-    glVertex2f(0, 1);
-    glEnd();
+    // A clear quad leaves colour and alpha as they are under this blend:
+    // once a fade-in is over, filling the picture with it would only cost.
+    const float alpha = e * from_color.w + d * to_color.w;
+    if (alpha != 0.0f) {
+        glBegin(GL_QUADS);
+        glVertex2f(0, 0);
+        glVertex2f(1, 0);
+        glVertex2f(1, 1);
+        glVertex2f(0, 1);
+        glEnd();
+    }
 
     glMatrixMode(GL_MODELVIEW);
 }

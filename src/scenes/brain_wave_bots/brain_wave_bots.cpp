@@ -82,13 +82,15 @@ void BrainWaveBots::init() {
 
     fade_in = make_fade_in(204, 2);
     fade_out = make_fade_out(252, 2);
-    // The blur reads the base level only, bilinearly; resize gives the
-    // window's size.
-    solid_picture.internal_format = GL_RGBA8;
-    solid_picture.pixel_format = GL_RGBA;
-    solid_picture.wrap = GL_CLAMP_TO_EDGE;
-    solid_picture.width = solid_picture.height = 512;
-    solid_picture.create();
+    // Both are read from their base level only, bilinearly; resize gives
+    // them half the window's size.
+    for (Texture* picture : {&solid_picture, &blur_picture}) {
+        picture->internal_format = GL_RGBA8;
+        picture->pixel_format = GL_RGBA;
+        picture->wrap = GL_CLAMP_TO_EDGE;
+        picture->width = picture->height = 256;
+        picture->create();
+    }
 }
 
 void BrainWaveBots::render() {
@@ -118,6 +120,9 @@ void BrainWaveBots::render() {
     scope->render(beat);
 
     draw_blur_source();
+    wave_blur->texture = &solid_picture;
+    wave_blur->set_intensity(bots_blur_intensity(beat));
+    draw_blur();
 
     glEnable(GL_SCISSOR_TEST);
     glClearColor(0.05f, 0.05f, 0.05f, 1.0f);
@@ -134,13 +139,15 @@ void BrainWaveBots::render() {
     draw_solid_pass();
 
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    wave_blur->texture = &solid_picture;
-    wave_blur->set_intensity(bots_blur_intensity(beat));
 
-    // The target spans the whole window; the blur is clipped to the picture.
+    // The blur spans the whole window; it is added on, clipped to the picture.
     glViewport(0, 0, viewport_width, viewport_height);
     glEnable(GL_SCISSOR_TEST);
-    wave_blur->render(beat);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_ONE, GL_ONE);
+    glUseProgramObjectARB(0);
+    glColor4f(1, 1, 1, 1);
+    blur_picture.draw_quad(0, 0, 1, 1);
     glDisable(GL_SCISSOR_TEST);
     glViewport((viewport_width - picture_width) / 2, (viewport_height - picture_height) / 2,
                picture_width, picture_height);
@@ -151,24 +158,50 @@ void BrainWaveBots::render() {
 
 void BrainWaveBots::resize(int width, int height) {
     Scene::resize(width, height);
-    if (solid_picture.width != unsigned(width) || solid_picture.height != unsigned(height))
-        solid_picture.resize(unsigned(width), unsigned(height));
+    const unsigned half_w = unsigned(width + 1) / 2, half_h = unsigned(height + 1) / 2;
+    if (solid_picture.width != half_w || solid_picture.height != half_h)
+        solid_picture.resize(half_w, half_h);
+    if (blur_picture.width != half_w || blur_picture.height != half_h)
+        blur_picture.resize(half_w, half_h);
     model.set_viewport(width, height, aspect_ratio);
 }
 
 // The solid pass alone, as a render target cleared to transparent black
-// would hold it: the whole window is cleared (the bars beside the picture
-// are black anyway), the pass drawn, and the window copied into
-// solid_picture. The window is cleared again for the picture after this.
+// would hold it, at half size: the whole window is cleared (the bars beside
+// the picture are black anyway), the pass drawn into the lower left corner
+// with the model's viewport halved for it, and the corner copied into
+// solid_picture.
 void BrainWaveBots::draw_blur_source() {
     glDisable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_ACCUM_BUFFER_BIT);
+    const int full_w = model.viewport_width, full_h = model.viewport_height;
+    model.viewport_width = int(solid_picture.width);
+    model.viewport_height = int(solid_picture.height);
     draw_solid_pass();
+    model.viewport_width = full_w;
+    model.viewport_height = full_h;
     glBindTexture(GL_TEXTURE_2D, solid_picture.gl_name);
     glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(solid_picture.width),
                         GLsizei(solid_picture.height));
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// The radial blur of solid_picture, drawn alone into the lower left corner
+// at the same half size and copied into blur_picture. The window is then
+// cleared whole: the picture's own clear keeps to the picture, and the bars
+// beside it stay black.
+void BrainWaveBots::draw_blur() {
+    glViewport(0, 0, GLsizei(blur_picture.width), GLsizei(blur_picture.height));
+    glClearColor(0, 0, 0, 0);
+    glClear(GL_COLOR_BUFFER_BIT);
+    wave_blur->render(0);
+    glBindTexture(GL_TEXTURE_2D, blur_picture.gl_name);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(blur_picture.width),
+                        GLsizei(blur_picture.height));
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glUseProgramObjectARB(0);
+    glClear(GL_COLOR_BUFFER_BIT);
 }
 
 void BrainWaveBots::draw_solid_pass() {

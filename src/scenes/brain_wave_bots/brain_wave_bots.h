@@ -4,11 +4,15 @@
 // circles the group with a strong zoom at the start and the end, and a
 // radial blur of the solid pass is added on top.
 //
-// The blur's source is the solid pass alone over transparent black. It is
-// drawn into the window first and copied into `solid_picture`, then the
-// window is cleared for the picture itself: under llvmpipe a pass drawn
-// into a texture through a framebuffer object costs about twice the same
-// pass drawn into the window, and the copy costs little.
+// The blur's source is the solid pass alone over transparent black, drawn
+// at half the window's size into a corner of the window and copied into
+// `solid_picture`; the blur is made there at the same half size, copied
+// into `blur_picture`, and the window is cleared for the picture itself.
+// The blur is added onto the picture from that copy, scaled up. A radial
+// blur has no fine detail to lose at half size, and made there it costs a
+// quarter: at 1280x720 under llvmpipe it was a third of the scene's frame.
+// Passes go into the window and are copied out because a pass drawn into
+// a framebuffer object costs about twice as much under llvmpipe.
 //
 // Ownership: the scene owns its model, oscilloscope, blur, faders and the
 // solid pass's picture; the five brain materials are made here and handed to
@@ -47,13 +51,15 @@ public:
     std::unique_ptr<Effects::Oscilloscope> scope;
     Texture* scope_texture = nullptr;   // the oscilloscope's picture; owned by its target
     std::unique_ptr<Effects::RadialBlur> wave_blur;
-    // The solid pass for the blur, as large as the window; its GL texture
-    // lives until the process ends.
+    // The solid pass and its blur, each half the window's size (rounded
+    // up); their GL textures live until the process ends.
     Texture solid_picture;
+    Texture blur_picture;
 
     FirstFrame first;  // beat and seconds of the first drawn frame
 
 private:
     void draw_solid_pass();
     void draw_blur_source();
+    void draw_blur();
 };
