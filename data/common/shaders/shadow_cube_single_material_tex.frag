@@ -28,17 +28,17 @@ float light_visibility()
     return shadowCube(shadow, vec4(light_position, depth)).r;
 }
 
-// Texture coordinates of a nearly edge-on triangle, extrapolated to the
-// pixels beside it in its 2x2 block, can be enormous or not numbers at all;
-// llvmpipe's anisotropic filter then spends seconds on such a block (seen on
-// the city's facades at some camera positions). No model uses coordinates
-// beyond MAX_TEXCOORD; such a pixel samples the texture's origin instead
-// (a 2x2 block's extra pixels are never seen).
-const float MAX_TEXCOORD = 1.0e4;
-
-vec2 sane_texcoord(vec2 uv)
+// A 2x2 block of pixels whose texture coordinates step by more than the
+// whole texture from one pixel to the next (a nearly edge-on surface far
+// off, or coordinates extrapolated beside such a triangle: enormous, or not
+// numbers at all) sees the texture's average, its last mipmap level, at one
+// coordinate. llvmpipe's anisotropic filter would walk such a footprint
+// texel by texel, up to seconds for one block.
+vec4 sample_texture(vec2 st)
 {
-    return abs(uv.x) < MAX_TEXCOORD && abs(uv.y) < MAX_TEXCOORD ? uv : vec2(0.0);
+    vec2 dx = dFdx(st), dy = dFdy(st);
+    bool whole = !(max(dot(dx, dx), dot(dy, dy)) <= 1.0);
+    return texture2D(texture, whole ? vec2(0.5) : st, whole ? 16.0 : 0.0);
 }
 
 void main()
@@ -69,7 +69,7 @@ void main()
 
     float nl = dot(n, l);
     float visible = light_visibility();
-    vec4 texel = texture2D(texture, sane_texcoord(gl_TexCoord[0].st));
+    vec4 texel = sample_texture(gl_TexCoord[0].st);
     vec3 colour = (gl_FrontLightProduct[0].ambient.rgb
                    + visible * max(nl, 0.0) * gl_FrontLightProduct[0].diffuse.rgb) * texel.rgb;
     if (nl > 0.0) {
