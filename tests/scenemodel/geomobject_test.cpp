@@ -114,6 +114,15 @@ TEST(GeomObject, ClipRecomputesOnlyOnChange) {
     // so a draw of all corners stays inside it.
     EXPECT_TRUE(stack->index_data_dirty);
     EXPECT_EQ(stack->last_skipped_start, 0);
+
+    // Clipping on again with the fractions it applied before (a seek back
+    // into a building's rise marks the lists dirty): the window is back.
+    stack->vertex_data_dirty = stack->index_data_dirty = false;
+    stack->z_clip = true;
+    stack->vertex_data_dirty = stack->index_data_dirty = true;
+    EXPECT_TRUE(stack->update_clip_data());
+    EXPECT_EQ(stack->skipped_indices_start, 6);
+    EXPECT_EQ(stack->draw_index_count(), 6);
 }
 
 TEST(GeomObject, SingleTriangleWithTopClipDrawsNothing) {

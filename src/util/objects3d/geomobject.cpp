@@ -127,7 +127,8 @@ int clip_boundary(const std::vector<std::pair<float, int>>& heights, float x) {
 
 bool GeomObject::update_clip_data() {
     require_mesh();
-    if (vertex_data_dirty || index_data_dirty) {
+    const bool dirty = vertex_data_dirty || index_data_dirty;
+    if (dirty) {
         if (!z_clip) {
             skipped_indices_start = 0;
             skipped_indices_end = 0;
@@ -145,7 +146,10 @@ bool GeomObject::update_clip_data() {
         return false;
     }
 
-    if (vertices_clean.empty() && clip_from_bottom == applied_clip_from_bottom &&
+    // Unchanged fractions need no new window unless the lists were marked
+    // dirty: clipping turned on again (a seek back into a building's rise)
+    // finds the fractions it applied before, over lists refilled whole.
+    if (!dirty && vertices_clean.empty() && clip_from_bottom == applied_clip_from_bottom &&
         clip_from_top == applied_clip_from_top)
         return false;
 
