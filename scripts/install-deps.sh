@@ -23,6 +23,9 @@ packages=(
   pulseaudio pulseaudio-utils libasound2-plugins alsa-utils
   # The audio output asks the sound server for its latency (libpulse).
   libpulse-dev
+  # Captures in segments: GNU parallel runs them here or on hosts over ssh
+  # (rsync brings remote segments back); the test runs an sshd of its own.
+  parallel openssh-client openssh-server rsync
 )
 
 missing=()

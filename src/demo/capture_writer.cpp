@@ -75,6 +75,28 @@ void write_wav(const std::string& path, const float* samples, int64_t frames) {
     if (fclose(fp) != 0) FATAL("Failed to write %s", path.c_str());
 }
 
+void write_float_wav(const std::string& path, const float* samples, int64_t frames) {
+    FILE* fp = fopen(path.c_str(), "wb");
+    if (!fp) FATAL("Failed to write %s", path.c_str());
+    const uint32_t data_bytes = static_cast<uint32_t>(frames * AUDIO_CHANNELS * 4);
+    fwrite("RIFF", 1, 4, fp);
+    put_u32(fp, 36 + data_bytes);
+    fwrite("WAVEfmt ", 1, 8, fp);
+    put_u32(fp, 16);
+    put_u16(fp, 3);  // IEEE float
+    put_u16(fp, AUDIO_CHANNELS);
+    put_u32(fp, AUDIO_RATE);
+    put_u32(fp, AUDIO_RATE * AUDIO_CHANNELS * 4);
+    put_u16(fp, AUDIO_CHANNELS * 4);
+    put_u16(fp, 32);
+    fwrite("data", 1, 4, fp);
+    put_u32(fp, data_bytes);
+    // The file is little-endian, as is this machine's float layout.
+    const size_t count = static_cast<size_t>(frames) * AUDIO_CHANNELS;
+    const bool written = fwrite(samples, sizeof(float), count, fp) == count;
+    if (fclose(fp) != 0 || !written) FATAL("Failed to write %s", path.c_str());
+}
+
 // Starts ffmpeg reading raw frames from a pipe and the sound, if any, from
 // `audio_path` (raw float stereo), encoding H.264 and AAC into the writer's
 // file. ffmpeg flips the rows (bottom row first as read back) and converts
@@ -91,8 +113,10 @@ void start_ffmpeg(CaptureWriter* w, int fps, const std::string& audio_path) {
     if (!audio_path.empty()) {
         args.insert(args.end(), {"-f", "f32le", "-ar", "44100", "-ac", "2", "-i", as_path_argument(audio_path)});
     }
-    args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "ultrafast", "-crf", "20",
-                             "-pix_fmt", "yuv420p"});
+    args.insert(args.end(), {"-vf", "vflip", "-c:v", "libx264", "-preset", "ultrafast"});
+    if (w->lossless) args.insert(args.end(), {"-qp", "0"});
+    else args.insert(args.end(), {"-crf", "20"});
+    args.insert(args.end(), {"-pix_fmt", "yuv420p"});
     if (!audio_path.empty()) {
         args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k",
                                  // An interrupted capture ends with its last frame.
@@ -193,6 +217,10 @@ void check_failure(CaptureWriter* w) {
 }
 
 }  // namespace
+
+void capture_write_float_wav(const std::string& path, const std::vector<float>& audio) {
+    write_float_wav(path, audio.data(), static_cast<int64_t>(audio.size() / AUDIO_CHANNELS));
+}
 
 bool program_in_path(const char* name) {
     const char* path = getenv("PATH");

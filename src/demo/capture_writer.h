@@ -27,6 +27,7 @@ enum { CAPTURE_PIXEL_BYTES = 4 };
 // on the renderer's thread at its next hand-over or at close.
 struct CaptureWriter {
     bool use_ffmpeg = false;
+    bool lossless = false;   // set before opening: H.264 without loss (exact comparisons)
     std::string file;        // the requested output
     std::string stem;        // `file` without its extension: PNGs are STEM_NNNNNN.png, sound STEM.wav
     int width = 0;           // frame size in pixels
@@ -70,6 +71,11 @@ unsigned char* capture_writer_frame(CaptureWriter* writer);
 void capture_writer_submit(CaptureWriter* writer);
 // Writes every queued frame and waits for ffmpeg to finish the file.
 void capture_writer_close(CaptureWriter* writer);
+
+// Writes `audio` (interleaved stereo floats at AUDIO_RATE) as a WAV file of
+// 32-bit float samples: the very samples a capture hands its encoder.
+// Fatal when the file cannot be written.
+void capture_write_float_wav(const std::string& path, const std::vector<float>& audio);
 
 // Whether `name` is an executable file in one of PATH's folders.
 bool program_in_path(const char* name);

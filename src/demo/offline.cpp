@@ -115,22 +115,58 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
     }
 }
 
+void capture_frame_range(const Demo& demo, const CaptureRequest& request, int64_t* first, int* count) {
+    if (request.frames_given) {
+        if (request.first_frame < 0 || request.end_frame <= request.first_frame ||
+            request.end_frame - request.first_frame > INT32_MAX)
+            FATAL("Nothing to capture in frames %lld to %lld", (long long)request.first_frame,
+                  (long long)request.end_frame);
+        *first = request.first_frame;
+        *count = static_cast<int>(request.end_frame - request.first_frame);
+        return;
+    }
+    const double length = static_cast<double>(demo.music->stream->pcm.frames) / AUDIO_RATE;
+    const double from = request.from_given ? seconds_at_beat(demo, request.from_beat) : 0.0;
+    const double to = request.to_given ? seconds_at_beat(demo, request.to_beat) : length;
+    if (!(to > from)) FATAL("Nothing to capture between beats %g and %g", request.from_beat, request.to_beat);
+
+    // Frame n shows the music at n / fps seconds.
+    *first = static_cast<int64_t>(std::ceil(from * request.fps - 1e-9));
+    *count = static_cast<int>(std::llround((to - from) * request.fps));
+    if (*count <= 0) FATAL("Nothing to capture between beats %g and %g", request.from_beat, request.to_beat);
+}
+
 void render_capture(Demo* demo, const CaptureRequest& request) {
     offline_begin(demo);
     Music* music = demo->music;
 
-    const double length = static_cast<double>(music->stream->pcm.frames) / AUDIO_RATE;
-    const double from = request.from_given ? seconds_at_beat(*demo, request.from_beat) : 0.0;
-    const double to = request.to_given ? seconds_at_beat(*demo, request.to_beat) : length;
-    if (!(to > from)) FATAL("Nothing to capture between beats %g and %g", request.from_beat, request.to_beat);
-
-    // Frame n shows the music at n / fps seconds.
-    const int64_t first = static_cast<int64_t>(std::ceil(from * request.fps - 1e-9));
-    const int total = static_cast<int>(std::llround((to - from) * request.fps));
+    int64_t first = 0;
+    int total = 0;
+    capture_frame_range(*demo, request, &first, &total);
+    if (request.print_frames) {
+        printf("%lld %d\n", (long long)first, total);
+        return;
+    }
+    if (request.sound_only) {
+        capture_write_float_wav(request.file, capture_sound(*demo, first, total, request.fps));
+        printf("Wrote the sound of %d frames at %d fps to %s\n", total, request.fps, request.file.c_str());
+        return;
+    }
 
     CaptureWriter writer;
+    writer.lossless = request.lossless;
     capture_writer_open(&writer, request.file, program_in_path("ffmpeg"), request.fps, demo->width,
-                        demo->height, capture_sound(*demo, first, total, request.fps));
+                        demo->height,
+                        request.video_only ? std::vector<float>() : capture_sound(*demo, first, total, request.fps));
+
+    // A capture that starts later in the show first draws the few frames
+    // before its first one, unseen: some of what a frame shows follows from
+    // the frames drawn just before it, and a capture of a range must show
+    // exactly the frames a capture of the whole show shows there.
+    for (int64_t lead = std::max<int64_t>(0, first - CAPTURE_LEAD_FRAMES); lead < first; ++lead) {
+        draw_at(demo, static_cast<double>(lead) / request.fps);
+        SDL_GL_SwapBuffers();
+    }
 
     const double started = platform_ticks_seconds();
     for (int i = 0; i < total; ++i) {

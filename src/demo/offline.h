@@ -15,6 +15,10 @@ class Demo;
 // The random seed of offline runs (a real-time run seeds from the clock).
 enum { OFFLINE_RANDOM_SEED = 1 };
 
+// Frames a capture starting after the show's first frame draws, unseen,
+// before its first one (see render_capture).
+enum { CAPTURE_LEAD_FRAMES = 8 };
+
 struct ShotRequest {
     float beat;
     std::string file;  // PNG file to write
@@ -27,7 +31,21 @@ struct CaptureRequest {
     float from_beat = 0.0f;
     bool to_given = false;  // default: the end of the music
     float to_beat = 0.0f;
+    // Frames first_frame .. end_frame - 1 of the show's frame grid at `fps`
+    // instead of a span of beats: adjacent ranges share no frame and miss
+    // none, so a capture can be made in segments and joined.
+    bool frames_given = false;
+    int64_t first_frame = 0;
+    int64_t end_frame = 0;
+    bool video_only = false;    // no sound in the file
+    bool sound_only = false;    // only the sound, as a 32-bit float WAV file
+    bool lossless = false;      // H.264 without loss, for exact comparisons
+    bool print_frames = false;  // print the first frame and the count, capture nothing
 };
+
+// The frames a capture request covers: frame `first` and `count` after it
+// (frame n shows the music at n / fps seconds). Fatal when it covers none.
+void capture_frame_range(const Demo& demo, const CaptureRequest& request, int64_t* first, int* count);
 
 // The sound that goes with `frames` frames at `fps` from frame `first_frame`
 // (frame n shows the music at n / fps seconds): interleaved stereo floats at
@@ -51,9 +69,11 @@ double seconds_at_beat(const Demo& demo, double beat);
 // A file that cannot be written is a fatal error.
 void render_shots(Demo* demo, const std::vector<ShotRequest>& shots);
 
-// Renders every frame from `from` to `to` (beats) at `fps` and hands them with
+// Renders every frame of the request's range at `fps` and hands them with
 // the matching span of music to ffmpeg, or writes a numbered PNG sequence and
 // a WAV file when ffmpeg is not installed. One progress line on stderr.
+// A sound-only request writes the span of music and draws nothing; a
+// print-frames request prints "FIRST COUNT" on standard output.
 void render_capture(Demo* demo, const CaptureRequest& request);
 
 // Reads the window's picture (the back buffer just drawn) as RGB, top row

@@ -28,6 +28,23 @@ bool parse_beat(const char* text, float* out) {
     return true;
 }
 
+// "K:L" with 0 <= K < L.
+bool parse_frame_range(const char* text, long long* first, long long* end) {
+    const char* colon = strchr(text, ':');
+    if (!colon) return false;
+    const std::string before(text, colon - text);
+    auto parse = [](const char* t, long long* out) {
+        if (!*t || *t == '-' || *t == '+') return false;
+        char* stop = nullptr;
+        errno = 0;
+        long long v = strtoll(t, &stop, 10);
+        if (errno || *stop || v < 0 || v > 1000000000LL) return false;
+        *out = v;
+        return true;
+    };
+    return parse(before.c_str(), first) && parse(colon + 1, end) && *first < *end;
+}
+
 bool parse_resolution(const char* text) {
     const char* x = strchr(text, 'x');
     if (!x) return false;
@@ -62,6 +79,12 @@ void print_usage(FILE* out) {
             "  --fps N                      capture frame rate (default 60)\n"
             "  --from BEAT                  start at BEAT (capture, or a real-time run)\n"
             "  --to BEAT                    end a capture at BEAT\n"
+            "  --frames K:L                 capture frames K to L-1 of the show at --fps (not with\n"
+            "                               --from/--to): adjacent ranges join without a gap\n"
+            "  --video-only                 capture the picture without sound\n"
+            "  --sound-only                 write only the capture's sound, as a float WAV file\n"
+            "  --lossless                   encode the capture's video without loss (large files)\n"
+            "  --print-frames               print the capture's first frame and frame count, then exit\n"
             "  --audio-offset MS            shift the picture clock against the sound\n"
             "  --loop A:B                   repeat the beats from A to B until Esc (real-time run)\n"
             "  --frame-times FILE           write each frame's beat, time and scenes (real-time run)\n"
@@ -172,6 +195,21 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
                 return false;
             }
             out->to_given = true;
+        } else if (!strcmp(arg, "--frames")) {
+            if (!value(&v)) return false;
+            if (!parse_frame_range(v, &out->first_frame, &out->end_frame)) {
+                *error = std::string("malformed frame range '") + v + "' (expected K:L with 0 <= K < L)";
+                return false;
+            }
+            out->frames_given = true;
+        } else if (!strcmp(arg, "--video-only")) {
+            out->video_only = true;
+        } else if (!strcmp(arg, "--sound-only")) {
+            out->sound_only = true;
+        } else if (!strcmp(arg, "--lossless")) {
+            out->lossless = true;
+        } else if (!strcmp(arg, "--print-frames")) {
+            out->print_frames = true;
         } else if (!strcmp(arg, "--audio-offset")) {
             if (!value(&v)) return false;
             if (!parse_int(v, -10000, 10000, &out->audio_offset_ms)) {
@@ -200,29 +238,48 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
             return false;
         }
     }
-    if (out->to_given && out->capture.empty()) {
+    const bool captures = command_line_captures(*out);
+    if (out->to_given && !captures) {
         *error = "--to only applies to --capture";
         return false;
     }
-    if (out->loop.on && (!out->capture.empty() || !out->shots.empty())) {
+    if ((out->frames_given || out->video_only || out->sound_only || out->lossless) && !captures) {
+        *error = "--frames, --video-only, --sound-only and --lossless only apply to --capture";
+        return false;
+    }
+    if (out->frames_given && (out->from_given || out->to_given)) {
+        *error = "--frames cannot be combined with --from or --to";
+        return false;
+    }
+    if (out->video_only && out->sound_only) {
+        *error = "--video-only and --sound-only cannot be combined";
+        return false;
+    }
+    if (out->sound_only && out->capture.empty()) {
+        *error = "--sound-only needs --capture FILE.wav";
+        return false;
+    }
+    if (out->loop.on && (captures || !out->shots.empty())) {
         *error = "--loop only applies to a real-time run";
         return false;
     }
     if (!out->frame_times.empty() &&
-        (!out->capture.empty() || !out->shots.empty() || out->data == DATA_OPTION_PACK_ONLY)) {
+        (captures || !out->shots.empty() || out->data == DATA_OPTION_PACK_ONLY)) {
         *error = "--frame-times only applies to a real-time run";
         return false;
     }
-    if (!out->capture.empty() && !out->shots.empty()) {
+    if (captures && !out->shots.empty()) {
         *error = "--shot and --capture cannot be combined";
         return false;
     }
     return true;
 }
 
+bool command_line_captures(const CommandLine& cl) { return !cl.capture.empty() || cl.print_frames; }
+
 bool command_line_skips_dialog(const CommandLine& cl) {
     return cl.setup_given || cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() ||
-           !cl.capture.empty();
+           command_line_captures(cl);
 }
 
 void apply_command_line(const CommandLine& cl, SetupDialog* dialog, VideoSettings* settings) {

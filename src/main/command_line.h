@@ -30,6 +30,13 @@ struct CommandLine {
     float from_beat = 0.0f;
     bool to_given = false;
     float to_beat = 0.0f;
+    bool frames_given = false; // --frames K:L: frames K .. L-1 of the show's grid
+    long long first_frame = 0;
+    long long end_frame = 0;
+    bool video_only = false;   // capture without sound
+    bool sound_only = false;   // the capture's sound alone, as a float WAV file
+    bool lossless = false;     // capture's video without loss
+    bool print_frames = false; // print the capture's first frame and count, then exit
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
@@ -37,6 +44,10 @@ struct CommandLine {
     bool help = false;
     bool version = false;
 };
+
+// Whether the run is an offline capture, or only says which frames one
+// would cover.
+bool command_line_captures(const CommandLine& cl);
 
 // Parses argv. On a malformed or unknown option returns false with a one-line
 // reason in `error`.

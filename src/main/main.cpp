@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
 
     // Runs that only pack, shoot or capture play nothing: they must not need
     // (or hold) a sound device.
-    if (cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() || !cl.capture.empty()) {
+    if (cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() || command_line_captures(cl)) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
         demo->resize(video_settings.width, video_settings.height);
         if (!cl.shots.empty()) {
             render_shots(demo, cl.shots);
-        } else if (!cl.capture.empty()) {
+        } else if (command_line_captures(cl)) {
             CaptureRequest capture;
             capture.file = cl.capture;
             capture.fps = cl.fps;
@@ -173,6 +173,13 @@ int main(int argc, char** argv) {
             capture.from_beat = cl.from_beat;
             capture.to_given = cl.to_given;
             capture.to_beat = cl.to_beat;
+            capture.frames_given = cl.frames_given;
+            capture.first_frame = cl.first_frame;
+            capture.end_frame = cl.end_frame;
+            capture.video_only = cl.video_only;
+            capture.sound_only = cl.sound_only;
+            capture.lossless = cl.lossless;
+            capture.print_frames = cl.print_frames;
             render_capture(demo, capture);
         } else {
             float from = cl.from_given ? cl.from_beat : 0.0f;

@@ -205,6 +205,16 @@ TEST(CommandLine, OutputAndDataOptions) {
     EXPECT_FLOAT_EQ(cl.to_beat, 8.0f);
     ASSERT_TRUE(parse({}, &cl, &error));
     EXPECT_FALSE(command_line_skips_dialog(cl));
+    // A segment of a capture, and the question which frames a range covers.
+    ASSERT_TRUE(parse({"--capture", "s.mp4", "--frames", "120:240", "--video-only", "--lossless"}, &cl, &error))
+        << error;
+    EXPECT_TRUE(cl.frames_given);
+    EXPECT_EQ(cl.first_frame, 120);
+    EXPECT_EQ(cl.end_frame, 240);
+    EXPECT_TRUE(cl.video_only && cl.lossless);
+    ASSERT_TRUE(parse({"--print-frames", "--fps", "30", "--to", "16"}, &cl, &error)) << error;
+    EXPECT_TRUE(command_line_captures(cl));
+    EXPECT_TRUE(command_line_skips_dialog(cl));
 }
 
 TEST(CommandLine, MalformedOptionsAreRejected) {
@@ -213,6 +223,10 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
         {"--resolution", "0x480"}, {"--resolution", "640x480x2"}, {"--aa", "3x"},
         {"--aspect", "21:9"}, {"--shot", "abc=a.png"}, {"--shot", "30="},
         {"--fps", "0"},       {"--from", "x"},         {"--to", "8"},
+        {"--capture", "a.mp4", "--frames", "5:5"}, {"--capture", "a.mp4", "--frames", "-1:5"},
+        {"--capture", "a.mp4", "--frames", "7"},   {"--frames", "0:5"}, {"--video-only"},
+        {"--capture", "a.mp4", "--frames", "0:5", "--from", "2"},
+        {"--capture", "a.wav", "--sound-only", "--video-only"}, {"--print-frames", "--sound-only"},
     };
     for (const auto& args : bad) {
         CommandLine cl;
