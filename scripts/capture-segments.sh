@@ -132,14 +132,18 @@ else
   job+="--frames {2}:{3} --capture $(printf '%q' "$work")/segment_{1}.mp4"
 fi
 
-started=$(date +%s.%N)
+now() { date +%s.%N; }
+since() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.1f", a - b }'; }
+started=$(now)
 if ! (cd "$work" && parallel "${parallel_args[@]}" "$job" :::: "$work/segments"); then
   die "a segment failed (its message is above); nothing was written to $out"
 fi
+rendered=$(now)
 
 # The range's sound, once, as the very samples a single capture encodes.
 run_local "${common[@]}" "${range[@]}" --sound-only --capture "$work/sound.wav" >/dev/null ||
   die "the sound could not be written"
+sounded=$(now)
 
 : >"$work/list"
 while read -r i _ _; do
@@ -150,5 +154,7 @@ ffmpeg -hide_banner -loglevel error -y -f concat -safe 0 -i "$work/list" -i "$wo
   -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -shortest -f mp4 "$part" ||
   die "ffmpeg could not join the segments"
 mv -f "$part" "$out"
-ended=$(date +%s.%N)
-printf 'capture-segments: wrote %s (%d frames) in %.1f s\n' "$out" "$count" "$(echo "$ended - $started" | bc)" >&2
+ended=$(now)
+echo "capture-segments: wrote $out ($count frames) in $(since "$ended" "$started") s:" \
+  "segments $(since "$rendered" "$started") s, sound $(since "$sounded" "$rendered") s," \
+  "join $(since "$ended" "$sounded") s" >&2
