@@ -119,7 +119,13 @@ if [ -n "$sshloginfile" ]; then
   [ -z "$ssh_command" ] || parallel_args+=(--ssh "$ssh_command")
   # The program finds its data file beside itself, whatever the folder;
   # llvmpipe's threads are the host's cores shared among its jobs.
-  job="t=\$((\$(nproc) / $jobs)); LP_NUM_THREADS=\$((t > 0 ? t : 1)) SDL_AUDIODRIVER=dummy "
+  # A login does not carry this environment over: sanitizer settings of a
+  # checked build go with the job.
+  carried=""
+  for v in ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS; do
+    [ -z "${!v:-}" ] || carried+="$v=$(printf '%q' "${!v}") "
+  done
+  job="t=\$((\$(nproc) / $jobs)); ${carried}LP_NUM_THREADS=\$((t > 0 ? t : 1)) SDL_AUDIODRIVER=dummy "
   job+="$(printf '%q ' "$headless" "$pluvos" "${segment_args[@]}")"
   job+="--frames {2}:{3} --capture \"\$PWD\"/segment_{1}.mp4"
 else

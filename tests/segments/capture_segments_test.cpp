@@ -19,6 +19,8 @@
 
 namespace {
 
+// The script runs the program under test (--pluvos): a build made by
+// another compiler can round a few pixels differently.
 const std::string SCRIPT = std::string(PLUVOS_SOURCE_DIR) + "/scripts/capture-segments.sh";
 // Beats 66 to 70 at 30 fps: the city's last frames and the presentation's
 // first, so a segment boundary falls on either side of a change of scene.
@@ -121,7 +123,9 @@ std::vector<std::string> CaptureSegments::video, CaptureSegments::audio;
 TEST_F(CaptureSegments, LocalJobsJoinFrameForFrame) {
     const std::string joined = folder + "/local.mp4";
     ProcessResult r = process_run(
-        concat(concat({"bash", SCRIPT, "--out", joined, "--aa", "none", "--segments", "3", "-j", "2"}, PICTURE),
+        concat(concat({"bash", SCRIPT, "--out", joined, "--aa", "none", "--segments", "3", "-j", "2", "--pluvos",
+                       PLUVOS_BINARY},
+                      PICTURE),
                RANGE),
         PLUVOS_SOURCE_DIR, 900);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -193,7 +197,8 @@ TEST_F(CaptureSegments, TwoHostsOverSshJoinFrameForFrame) {
                             " -o LogLevel=ERROR";
     const std::string joined = folder + "/hosts.mp4";
     ProcessResult r = process_run(concat(concat({"bash", SCRIPT, "--out", joined, "--aa", "none", "--segments",
-                                                 "2", "--sshloginfile", logins, "--ssh", ssh},
+                                                 "2", "--sshloginfile", logins, "--ssh", ssh, "--pluvos",
+                                                 PLUVOS_BINARY},
                                                 PICTURE),
                                          RANGE),
                                   PLUVOS_SOURCE_DIR, 900);
