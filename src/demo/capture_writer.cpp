@@ -51,23 +51,31 @@ void put_u16(FILE* fp, uint16_t v) {
     fwrite(b, 1, 2, fp);
 }
 
-// 16-bit PCM stereo WAV of `frames` frames of interleaved floats.
-void write_wav(const std::string& path, const float* samples, int64_t frames) {
+// A stereo WAV file at AUDIO_RATE opened for writing, its header written
+// for `frames` frames of `format` (1 PCM, 3 IEEE float) and `bits` per sample.
+FILE* open_wav(const std::string& path, uint16_t format, uint16_t bits, int64_t frames) {
     FILE* fp = fopen(path.c_str(), "wb");
     if (!fp) FATAL("Failed to write %s", path.c_str());
-    const uint32_t data_bytes = static_cast<uint32_t>(frames * AUDIO_CHANNELS * 2);
+    const uint32_t frame_bytes = AUDIO_CHANNELS * bits / 8;
+    const uint32_t data_bytes = static_cast<uint32_t>(frames * frame_bytes);
     fwrite("RIFF", 1, 4, fp);
     put_u32(fp, 36 + data_bytes);
     fwrite("WAVEfmt ", 1, 8, fp);
     put_u32(fp, 16);
-    put_u16(fp, 1);  // PCM
+    put_u16(fp, format);
     put_u16(fp, AUDIO_CHANNELS);
     put_u32(fp, AUDIO_RATE);
-    put_u32(fp, AUDIO_RATE * AUDIO_CHANNELS * 2);
-    put_u16(fp, AUDIO_CHANNELS * 2);
-    put_u16(fp, 16);
+    put_u32(fp, AUDIO_RATE * frame_bytes);
+    put_u16(fp, static_cast<uint16_t>(frame_bytes));
+    put_u16(fp, bits);
     fwrite("data", 1, 4, fp);
     put_u32(fp, data_bytes);
+    return fp;
+}
+
+// 16-bit PCM stereo WAV of `frames` frames of interleaved floats.
+void write_wav(const std::string& path, const float* samples, int64_t frames) {
+    FILE* fp = open_wav(path, 1, 16, frames);
     for (int64_t i = 0; i < frames * AUDIO_CHANNELS; ++i) {
         float s = std::max(-1.0f, std::min(1.0f, samples[i]));
         put_u16(fp, static_cast<uint16_t>(static_cast<int16_t>(lrintf(s * 32767.0f))));
@@ -75,23 +83,10 @@ void write_wav(const std::string& path, const float* samples, int64_t frames) {
     if (fclose(fp) != 0) FATAL("Failed to write %s", path.c_str());
 }
 
+// The same with the samples as 32-bit floats, unchanged. The file is
+// little-endian, as is this machine's float layout.
 void write_float_wav(const std::string& path, const float* samples, int64_t frames) {
-    FILE* fp = fopen(path.c_str(), "wb");
-    if (!fp) FATAL("Failed to write %s", path.c_str());
-    const uint32_t data_bytes = static_cast<uint32_t>(frames * AUDIO_CHANNELS * 4);
-    fwrite("RIFF", 1, 4, fp);
-    put_u32(fp, 36 + data_bytes);
-    fwrite("WAVEfmt ", 1, 8, fp);
-    put_u32(fp, 16);
-    put_u16(fp, 3);  // IEEE float
-    put_u16(fp, AUDIO_CHANNELS);
-    put_u32(fp, AUDIO_RATE);
-    put_u32(fp, AUDIO_RATE * AUDIO_CHANNELS * 4);
-    put_u16(fp, AUDIO_CHANNELS * 4);
-    put_u16(fp, 32);
-    fwrite("data", 1, 4, fp);
-    put_u32(fp, data_bytes);
-    // The file is little-endian, as is this machine's float layout.
+    FILE* fp = open_wav(path, 3, 32, frames);
     const size_t count = static_cast<size_t>(frames) * AUDIO_CHANNELS;
     const bool written = fwrite(samples, sizeof(float), count, fp) == count;
     if (fclose(fp) != 0 || !written) FATAL("Failed to write %s", path.c_str());
