@@ -15,6 +15,7 @@
 #include "platform/audio_stream.h"
 #include "platform/clock.h"
 #include "util/music/music.h"
+#include "util/texture/image_reduce.h"
 #include "util/texture/png_writer.h"
 #include "util/util/fatal.h"
 
@@ -92,22 +93,35 @@ void read_window_bgra(int width, int height, unsigned char* bgra) {
 
 void capture_frame(Demo* demo, double seconds, CaptureWriter* writer) {
     draw_at(demo, seconds);
-    read_window_bgra(demo->width, demo->height, capture_writer_frame(writer));
+    const int factor = demo->width / writer->width;
+    if (factor <= 1) {
+        read_window_bgra(demo->width, demo->height, capture_writer_frame(writer));
+    } else {
+        // Drawn larger: read the whole window, then average each block of
+        // factor x factor pixels into the writer's frame.
+        static std::vector<unsigned char> large;
+        large.resize(static_cast<size_t>(demo->width) * demo->height * CAPTURE_PIXEL_BYTES);
+        read_window_bgra(demo->width, demo->height, large.data());
+        image_reduce(large.data(), demo->width, demo->height, CAPTURE_PIXEL_BYTES, factor,
+                     capture_writer_frame(writer));
+    }
     capture_writer_submit(writer);
     SDL_GL_SwapBuffers();
 }
 
-void render_shots(Demo* demo, const std::vector<ShotRequest>& shots) {
+void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersample) {
     offline_begin(demo);
     // In time order, so every scene meets its frames as it would in a run.
     std::vector<ShotRequest> ordered = shots;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const ShotRequest& a, const ShotRequest& b) { return a.beat < b.beat; });
-    std::vector<unsigned char> rgb;
+    const int width = demo->width / supersample, height = demo->height / supersample;
+    std::vector<unsigned char> rgb, small(static_cast<size_t>(width) * height * 3);
     for (const ShotRequest& shot : ordered) {
         draw_at(demo, seconds_at_beat(*demo, shot.beat));
         read_window_rgb(demo->width, demo->height, &rgb);
-        if (!png_write_file(shot.file.c_str(), demo->width, demo->height, 3, rgb.data())) {
+        image_reduce(rgb.data(), demo->width, demo->height, 3, supersample, small.data());
+        if (!png_write_file(shot.file.c_str(), width, height, 3, small.data())) {
             FATAL("Failed to write %s", shot.file.c_str());
         }
         SDL_GL_SwapBuffers();
@@ -155,8 +169,8 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
 
     CaptureWriter writer;
     writer.lossless = request.lossless;
-    capture_writer_open(&writer, request.file, program_in_path("ffmpeg"), request.fps, demo->width,
-                        demo->height,
+    capture_writer_open(&writer, request.file, program_in_path("ffmpeg"), request.fps,
+                        demo->width / request.supersample, demo->height / request.supersample,
                         request.video_only ? std::vector<float>() : capture_sound(*demo, first, total, request.fps));
 
     // A capture that starts later in the show first draws the few frames

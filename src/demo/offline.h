@@ -41,6 +41,9 @@ struct CaptureRequest {
     bool sound_only = false;    // only the sound, as a 32-bit float WAV file
     bool lossless = false;      // H.264 without loss, for exact comparisons
     bool print_frames = false;  // print the first frame and the count, capture nothing
+    // The window is this many times the video's size in each direction;
+    // every frame is shrunk to the video's size by averaging (anti-aliasing).
+    int supersample = 1;
 };
 
 // The frames a capture request covers: frame `first` and `count` after it
@@ -65,9 +68,10 @@ void capture_frame(Demo* demo, double seconds, CaptureWriter* writer);
 double seconds_at_beat(const Demo& demo, double beat);
 
 // Renders the frame at each requested beat (in any order given) after full
-// loading and writes the window's picture, letterbox bars included, as PNG.
-// A file that cannot be written is a fatal error.
-void render_shots(Demo* demo, const std::vector<ShotRequest>& shots);
+// loading and writes the window's picture, letterbox bars included, as PNG,
+// shrunk by `supersample` in each direction (the window being that many
+// times the picture's size). A file that cannot be written is a fatal error.
+void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersample = 1);
 
 // Renders every frame of the request's range at `fps` and hands them with
 // the matching span of music to ffmpeg, or writes a numbered PNG sequence and

@@ -85,6 +85,8 @@ void print_usage(FILE* out) {
             "  --sound-only                 write only the capture's sound, as a float WAV file\n"
             "  --lossless                   encode the capture's video without loss (large files)\n"
             "  --print-frames               print the capture's first frame and frame count, then exit\n"
+            "  --supersample N              draw shots and captures N times larger (2 to 4) and\n"
+            "                               shrink them: anti-aliasing at N x N times the drawing\n"
             "  --audio-offset MS            shift the picture clock against the sound\n"
             "  --loop A:B                   repeat the beats from A to B until Esc (real-time run)\n"
             "  --frame-times FILE           write each frame's beat, time and scenes (real-time run)\n"
@@ -210,6 +212,12 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
             out->lossless = true;
         } else if (!strcmp(arg, "--print-frames")) {
             out->print_frames = true;
+        } else if (!strcmp(arg, "--supersample")) {
+            if (!value(&v)) return false;
+            if (!parse_int(v, 1, 4, &out->supersample)) {
+                *error = std::string("malformed supersampling factor '") + v + "' (expected 1 to 4)";
+                return false;
+            }
         } else if (!strcmp(arg, "--audio-offset")) {
             if (!value(&v)) return false;
             if (!parse_int(v, -10000, 10000, &out->audio_offset_ms)) {
@@ -245,6 +253,10 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
     }
     if ((out->frames_given || out->video_only || out->sound_only || out->lossless) && !captures) {
         *error = "--frames, --video-only, --sound-only and --lossless only apply to --capture";
+        return false;
+    }
+    if (out->supersample > 1 && !captures && out->shots.empty()) {
+        *error = "--supersample only applies to --shot and --capture";
         return false;
     }
     if (out->frames_given && (out->from_given || out->to_given)) {

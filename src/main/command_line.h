@@ -37,6 +37,7 @@ struct CommandLine {
     bool sound_only = false;   // the capture's sound alone, as a float WAV file
     bool lossless = false;     // capture's video without loss
     bool print_frames = false; // print the capture's first frame and count, then exit
+    int supersample = 1;       // shots and captures drawn this many times larger, then shrunk
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none

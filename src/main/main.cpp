@@ -23,6 +23,10 @@
 
 namespace {
 
+// The largest window side a supersampled run may draw (the software
+// renderer's largest viewport and render target).
+const int MAX_DRAWN_SIZE = 16384;
+
 FullscreenModes query_fullscreen_modes() {
     FullscreenModes modes;
     SDL_Rect** list = SDL_ListModes(nullptr, SDL_FULLSCREEN | SDL_HWSURFACE);
@@ -151,6 +155,17 @@ int main(int argc, char** argv) {
         return 0;
     }
 
+    // Supersampled shots and captures draw into a window that many times
+    // the size asked for; the pictures are shrunk back when read.
+    if (cl.supersample > 1) {
+        const long w = static_cast<long>(video_settings.width) * cl.supersample;
+        const long h = static_cast<long>(video_settings.height) * cl.supersample;
+        if (w > MAX_DRAWN_SIZE || h > MAX_DRAWN_SIZE) {
+            FATAL("Supersampled size %ldx%ld exceeds %d pixels", w, h, MAX_DRAWN_SIZE);
+        }
+        video_settings.width = static_cast<int>(w);
+        video_settings.height = static_cast<int>(h);
+    }
     open_window(bits_per_pixel);
 
     data_mode = data_mode_for(cl.data);
@@ -164,7 +179,7 @@ int main(int argc, char** argv) {
     if (cl.data != DATA_OPTION_PACK_ONLY) {
         demo->resize(video_settings.width, video_settings.height);
         if (!cl.shots.empty()) {
-            render_shots(demo, cl.shots);
+            render_shots(demo, cl.shots, cl.supersample);
         } else if (command_line_captures(cl)) {
             CaptureRequest capture;
             capture.file = cl.capture;
@@ -180,6 +195,7 @@ int main(int argc, char** argv) {
             capture.sound_only = cl.sound_only;
             capture.lossless = cl.lossless;
             capture.print_frames = cl.print_frames;
+            capture.supersample = cl.supersample;
             render_capture(demo, capture);
         } else {
             float from = cl.from_given ? cl.from_beat : 0.0f;

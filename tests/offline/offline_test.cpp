@@ -63,6 +63,41 @@ TEST(OfflineShots, SameBuildMakesTheSamePictures) {
     EXPECT_EQ(max.out, "0");
 }
 
+// A supersampled shot is drawn at twice the size and each 2x2 block of it
+// averaged: it matches the shot drawn at the larger size and shrunk with a
+// box filter, not the one shrunk by picking every other pixel (the city's
+// edges tell the two apart). A supersampled capture has the size asked for.
+TEST(OfflineShots, SupersampledShotsAreBoxFilteredFromTwiceTheSize) {
+    std::string dir = out_dir("supersample");
+    ProcessResult small = run_demo({"--resolution", "320x180", "--supersample", "2", "--shot", "40=" + dir + "/ss.png"});
+    ProcessResult large = run_demo({"--shot", "40=" + dir + "/large.png"});
+    ASSERT_EQ(small.status, 0) << small.err;
+    ASSERT_EQ(large.status, 0) << large.err;
+    ProcessResult size = process_run({"identify", "-format", "%wx%h", dir + "/ss.png"}, "", 30);
+    EXPECT_EQ(size.out, "320x180");
+    auto rmse = [&](const std::string& shrink) {
+        ProcessResult r = process_run({"sh", "-c", "convert '" + dir + "/large.png' " + shrink +
+                                                      " png:- | compare -metric RMSE '" + dir +
+                                                      "/ss.png' png:- null: 2>&1; true"},
+                                      "", 60);
+        size_t open = r.out.find('(');
+        return open == std::string::npos ? -1.0 : atof(r.out.c_str() + open + 1);
+    };
+    const double box = rmse("-scale 50%"), point = rmse("-sample 50%");
+    ASSERT_GE(box, 0.0);
+    ASSERT_GE(point, 0.0);
+    EXPECT_LT(box, 0.004);
+    EXPECT_GT(point, 4 * box + 0.005);
+
+    ProcessResult capture = run_demo({"--resolution", "320x180", "--supersample", "2", "--capture",
+                                      dir + "/ss.mp4", "--fps", "30", "--from", "40", "--to", "41"});
+    ASSERT_EQ(capture.status, 0) << capture.err;
+    ProcessResult probe = process_run({"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                       "stream=width,height", "-of", "csv=p=0", dir + "/ss.mp4"},
+                                      "", 60);
+    EXPECT_EQ(probe.out, "320,180\n");
+}
+
 TEST(OfflineCapture, VideoAndSoundLastTheRequestedBeats) {
     std::string dir = out_dir("capture");
     ProcessResult r =

@@ -215,6 +215,11 @@ TEST(CommandLine, OutputAndDataOptions) {
     ASSERT_TRUE(parse({"--print-frames", "--fps", "30", "--to", "16"}, &cl, &error)) << error;
     EXPECT_TRUE(command_line_captures(cl));
     EXPECT_TRUE(command_line_skips_dialog(cl));
+    EXPECT_EQ(cl.supersample, 1);
+    ASSERT_TRUE(parse({"--capture", "a.mp4", "--supersample", "3"}, &cl, &error)) << error;
+    EXPECT_EQ(cl.supersample, 3);
+    ASSERT_TRUE(parse({"--shot", "30=a.png", "--supersample", "2"}, &cl, &error)) << error;
+    EXPECT_EQ(cl.supersample, 2);
 }
 
 TEST(CommandLine, MalformedOptionsAreRejected) {
@@ -227,6 +232,8 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
         {"--capture", "a.mp4", "--frames", "7"},   {"--frames", "0:5"}, {"--video-only"},
         {"--capture", "a.mp4", "--frames", "0:5", "--from", "2"},
         {"--capture", "a.wav", "--sound-only", "--video-only"}, {"--print-frames", "--sound-only"},
+        {"--capture", "a.mp4", "--supersample", "5"}, {"--capture", "a.mp4", "--supersample", "0"},
+        {"--capture", "a.mp4", "--supersample"}, {"--supersample", "2"},
     };
     for (const auto& args : bad) {
         CommandLine cl;
