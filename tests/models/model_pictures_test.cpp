@@ -149,7 +149,10 @@ TEST(ModelPicture, CityThroughBothFlights) {
             city.cameras[0]->znear = 100;
             city.cameras[0]->zfar = 500000;
             city.cur_cam = 0;
-            draw_and_check(city, 0, "city_flight" + std::to_string(f) + "_" + std::to_string(k), 0.3f);
+            // The second flight ends looking up at the logo over the
+            // towers' tops: more sky there.
+            draw_and_check(city, 0, "city_flight" + std::to_string(f) + "_" + std::to_string(k),
+                           f == 2 && k == 2 ? 0.2f : 0.3f);
         }
     }
 }

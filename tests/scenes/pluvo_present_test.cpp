@@ -192,16 +192,21 @@ TEST(PresentPictures, FiveModelsInTurnWithTheirPortraitsWhereverTheRunBegins) {
     ASSERT_EQ(alone.size(), 1u);
     const Picture* turns[5] = {&run[1], &run[2], &run[3], &run[5], &run[6]};
 
-    for (const Picture* p : turns) {
+    for (int i = 0; i < 5; ++i) {
+        const Picture* p = turns[i];
         EXPECT_EQ(max_channel(*p, 0, TOP), 0);
         EXPECT_EQ(max_channel(*p, BOTTOM, 480), 0);
-        // The portrait strip is added onto the dark scene: the left 30 % is
-        // well above the clear colour (13) and brighter than the rest of
-        // the picture, where the model stands.
+        // The portrait strip is added onto the dark scene (clear colour 13,
+        // the model standing right of it): the left 30 % is at least about
+        // as much brighter than the clear colour as the turn's portrait is
+        // bright on its own.
+        const Picture portrait =
+            read_picture(std::string(PLUVOS_DEMO_DIR) + "/data/pluvos/bots" + std::to_string(i + 1) + ".png");
+        ASSERT_GT(portrait.width, 0) << i;
+        const double own = mean_brightness(portrait, 0, 0, portrait.width, portrait.height);
         const double strip = mean_brightness(*p, 0, TOP, STRIP, BOTTOM);
-        const double rest = mean_brightness(*p, STRIP, TOP, 640, BOTTOM);
-        EXPECT_GT(strip, 22.0);
-        EXPECT_GT(strip, rest + 5) << strip << " vs " << rest;
+        EXPECT_GT(own, 10.0) << i;
+        EXPECT_GT(strip, 13 + 0.75 * own) << i << ": " << strip << " against a portrait of " << own;
     }
     // Five different models (and portraits): every pair of turns differs
     // over a good part of the picture right of the strip and inside it.

@@ -14,7 +14,15 @@ namespace {
 
 const float LOT_PITCH = 1400, LOT_SIZE = 1000;
 const int GRID = 6;
-const float LOGO_HEIGHT = 3700;
+// High enough that the tallest towers and their signs stay below it.
+const float LOGO_HEIGHT = 4500;
+// How much of the flights' turn around the city the logo follows.
+const float LOGO_FOLLOW = 0.65f;
+
+// The flights' angle around the city (degrees; 0 looks from -y, the logo's
+// front, positive towards +x) at the fraction f of each flight.
+float flight_angle_1(float f) { return -115 + 230 * f; }
+float flight_angle_2(float f) { return -70 + 95 * f; }
 
 // A deterministic generator for the buildings' sizes (a 32-bit LCG).
 struct Random {
@@ -277,7 +285,9 @@ void make_city(const MakerContext& ctx) {
     for (size_t b = 0; b < roofs.size(); b += 2) {
         const Roof& roof = roofs[b];
         const int row = int(b / 2) % 4;
-        const float w = std::min(roof.hi.x - roof.lo.x, roof.hi.y - roof.lo.y) * 0.85f, h = w / 4;
+        // Wider than the roof, as rooftop billboards are, so that the words
+        // read from the flights' distance.
+        const float w = std::min(roof.hi.x - roof.lo.x, roof.hi.y - roof.lo.y) * 1.3f, h = w / 4;
         Mesh3 board = make_panel(w, h, true);
         board.map_texcoords(0, 1 - (row + 1) / 4.0f, 1, 1 - row / 4.0f);
         for (int k = -1; k <= 1; k += 2) {
@@ -293,9 +303,12 @@ void make_city(const MakerContext& ctx) {
     }
     add_object(doc, doc.root, "signs_illu", "signs_illu-lib", boards, "_16___default");
 
-    // The logo above the plaza, swaying 30 degrees either way over 40
-    // seconds: the flights see it face-on or obliquely (its back face reads
-    // too), never edge-on for long.
+    // The logo above the plaza turns with the camera flights, most of the
+    // way: the flights circle the city, and a logo that stood still would
+    // be seen edge-on where a flight passes its side. It keeps some of the
+    // turn so the flights still read as moving around it (its back face
+    // reads too). The model's clock starts with the scene at beat 20; the
+    // flights run at half a unit per beat (flight_angle_1/2).
     // The dots are a mid steel blue, so the blue emission the scene gives
     // them towards the end reads as a glow.
     DaeMaterial& logo_material = add_colour_material(doc, "_17___default", Colour{0.5f, 0.55f, 0.65f, 1}, 90,
@@ -306,11 +319,25 @@ void make_city(const MakerContext& ctx) {
     doc.add_geometry("logo_board-lib", logo_board_mesh(), "logo_board");
     logo.geometries.push_back("logo_board-lib");
     logo.translate(0, 0, LOGO_HEIGHT).rotate("rotateZ", 0, 0, 1, 0);
-    const std::vector<float> times = key_times(40, 33);
+    // Keys every half beat over the scene's 128 beats: the first flight's
+    // 48 beats, the pause (where the logo swings round to meet the second
+    // flight, unseen) and the second flight's 40.
+    const float scene_seconds = 128 * BEAT_SECONDS;
+    const std::vector<float> times = key_times(scene_seconds, 257);
     DaeChannel place{"logo_wire", CHANNEL_TRANSLATE, times, {}}, turn{"logo_wire", CHANNEL_ROTATE_Z, times, {}};
     for (float t : times) {
+        const float beat = t / BEAT_SECONDS;
+        float angle;
+        if (beat <= 48) {
+            angle = flight_angle_1(beat / 48);
+        } else if (beat < 88) {
+            const float f = (beat - 48) / 40;
+            angle = flight_angle_1(1) + (flight_angle_2(0) - flight_angle_1(1)) * f * f * (3 - 2 * f);
+        } else {
+            angle = flight_angle_2((beat - 88) / 40);
+        }
         place.values.insert(place.values.end(), {0, 0, LOGO_HEIGHT});
-        turn.values.push_back(-30 * std::sin(2 * (float)M_PI * t / 40));
+        turn.values.push_back(LOGO_FOLLOW * angle);
     }
     doc.channels.push_back(place);
     doc.channels.push_back(turn);
@@ -355,10 +382,10 @@ void make_citycams(const MakerContext& ctx) {
     // growing city, coming down and closer, the logo kept in the picture.
     std::vector<Vec3> eyes1, targets1;
     for (int k = 0; k <= 8; k++) {
-        const float f = k / 8.0f, a = (-115 + 230 * f) * (float)M_PI / 180;
-        const float r = 9500 - 3000 * f, h = 7500 - 4700 * f;
+        const float f = k / 8.0f, a = flight_angle_1(f) * (float)M_PI / 180;
+        const float r = 9500 - 3000 * f, h = 7500 - 4500 * f;
         eyes1.push_back(Vec3{r * std::sin(a), -r * std::cos(a), h});
-        targets1.push_back(Vec3{0, 0, 500 + 1700 * f});
+        targets1.push_back(Vec3{0, 0, 1000 + 1700 * f});
     }
     flight_file(ctx, "citycam1", 24, eyes1, targets1);
     // Second flight (20 s, beats 108 to 148): a slow arc in front of the
@@ -366,10 +393,10 @@ void make_citycams(const MakerContext& ctx) {
     // which stays in the middle of the picture for its glow.
     std::vector<Vec3> eyes2, targets2;
     for (int k = 0; k <= 8; k++) {
-        const float f = k / 8.0f, a = (-70 + 95 * f) * (float)M_PI / 180;
-        const float r = 8600 - 2400 * f, h = 1700 + 1700 * f;
+        const float f = k / 8.0f, a = flight_angle_2(f) * (float)M_PI / 180;
+        const float r = 8600 - 2400 * f, h = 1900 + 1900 * f;
         eyes2.push_back(Vec3{r * std::sin(a), -r * std::cos(a), h});
-        targets2.push_back(Vec3{0, 0, 2700 + 1000 * f});
+        targets2.push_back(Vec3{0, 0, 3100 + 1300 * f});
     }
     flight_file(ctx, "citycam2", 20, eyes2, targets2);
 }

@@ -37,15 +37,16 @@ void make_robot_file(const MakerContext& ctx, const std::string& file, const std
 
     const RobotMesh rm = robot_mesh(body);
     const float height = rm.mesh.max_corner().z;
-    // Small enough that the presentation's camera, placed by the model's
-    // size, keeps the robot large in the picture.
-    const float radius = height * 0.4f;
+    // Hardly wider than the robot's stride: the presentation places its
+    // camera by the model's size, so a small platform keeps the robot large
+    // in the picture.
+    const float radius = height * 0.27f;
     DaeMaterial& floor = add_colour_material(doc, "platform", platform, 40);
     floor.emission = Colour{platform.r * 0.3f, platform.g * 0.3f, platform.b * 0.3f, 1};
     add_object(doc, doc.root, mesh_node + "_platform", mesh_node + "_platform-lib",
                make_cylinder(0, 0, -6 * scale, 0, radius, radius * 0.96f, 32, 1, true), "platform");
     add_camera(doc, doc.root, "camera01", "camera01-lib",
-               Vec3{height * 0.9f, -height * 2.2f, height * 0.8f}, Vec3{0, 0, height * 0.5f}, 45,
+               Vec3{height * 0.9f, -height * 2.2f, height * 0.8f}, Vec3{0, 0, height * 0.5f}, 40,
                height * 0.02f, height * 40);
     write_model(ctx, file, doc);
 }

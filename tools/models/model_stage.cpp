@@ -103,19 +103,21 @@ void make_intro(const MakerContext& ctx) {
 
     const RobotKind green = robot_kind(ctx, "bot_green"), pluvo = robot_kind(ctx, "pluvo");
     DaeNode& robot = doc.root.add_child("object02");
+    // At the front of the stage, near the camera, so they read large.
     add_robot(doc, robot, robot, "robot_rig", "robot-lib", green.body, green.skin,
-              wave_gait(2 * BEAT_SECONDS, 8), -120, 0, 15);
+              wave_gait(2 * BEAT_SECONDS, 8), -110, -170, 15);
     DaeNode& pluvo_node = doc.root.add_child("object03");
     add_robot(doc, pluvo_node, pluvo_node, "pluvo_rig", "pluvo-lib", pluvo.body, pluvo.skin,
-              dance_gait(2 * BEAT_SECONDS, 8), 120, 0, -15);
+              dance_gait(2 * BEAT_SECONDS, 8), 110, -170, -15);
 
     // The opening's light circles the stage and dips below its floor for
     // several beats at a time: a glow keeps the stage and the robots
-    // readable then, and the light adds highlights and shadows when it is
+    // readable then (the robots' colours at about half their lit
+    // brightness), and the light adds highlights and shadows when it is
     // above.
     set_glow(doc, "_2___default", 0.35f);
-    set_glow(doc, green.skin.material, 0.3f);
-    set_glow(doc, pluvo.skin.material, 0.3f);
+    set_glow(doc, green.skin.material, 0.5f);
+    set_glow(doc, pluvo.skin.material, 0.5f);
 
     // The screen above and behind the robots: its two panels share the
     // place and are shown one at a time.
@@ -158,11 +160,17 @@ void make_outro(const MakerContext& ctx) {
 
     const RobotKind pluvo = robot_kind(ctx, "pluvo"), small = robot_kind(ctx, "smallbot");
     DaeNode& robots = doc.root.add_child("object02");
+    // At the front of the stage, out of the boards' shadow for most of the
+    // light's circle and large in the picture.
     add_robot(doc, robots, robots, "pluvo_rig", "pluvo-lib", pluvo.body, pluvo.skin,
-              wave_gait(2 * BEAT_SECONDS, 8), -170, 0, 20);
+              wave_gait(2 * BEAT_SECONDS, 8), -150, -280, 20);
     DaeNode& friend_node = robots.add_child("smallbot");
     add_robot(doc, friend_node, robots, "smallbot_rig", "smallbot-lib", small.body, small.skin,
-              dance_gait(2 * BEAT_SECONDS, 8), 170, 0, -20);
+              dance_gait(2 * BEAT_SECONDS, 8), 150, -280, -20);
+    // The light circles behind the boards for part of every turn: the
+    // robots glow enough to keep their colours then.
+    set_glow(doc, pluvo.skin.material, 0.5f);
+    set_glow(doc, small.skin.material, 0.5f);
 
     struct Board {
         const char* node;
