@@ -5,9 +5,10 @@
 #
 # usage: scripts/capture-segments.sh --out FILE.mp4 [options]
 #   --from BEAT, --to BEAT   the range (default: the whole show)
-#   --resolution WxH         picture size (default 640x360)
+#   --resolution WxH         picture size (default 1280x720)
 #   --fps N                  frame rate (default 30)
-#   --aa MODE                none|2x|4x|8x|16x (default none)
+#   --aa MODE                multisampling none|2x|4x|8x|16x (default 4x)
+#   --supersample N          draw N times larger and shrink (1 to 4, default 1)
 #   --segments N             segments to cut the range into (default: the jobs)
 #   -j N                     jobs at once on this machine (default 1), or per
 #                            host with --sshloginfile
@@ -28,7 +29,7 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
-out="" from="" to="" resolution="640x360" fps=30 aa="none" segments="" jobs=1
+out="" from="" to="" resolution="1280x720" fps=30 aa="4x" supersample=1 segments="" jobs=1
 sshloginfile="" ssh_command="" lossless=() pluvos="$root/build/demo/pluvos"
 
 die() { echo "capture-segments: $*" >&2; exit 1; }
@@ -41,6 +42,7 @@ while [ $# -gt 0 ]; do
     --resolution) need_value "$@"; resolution="$2"; shift 2 ;;
     --fps) need_value "$@"; fps="$2"; shift 2 ;;
     --aa) need_value "$@"; aa="$2"; shift 2 ;;
+    --supersample) need_value "$@"; supersample="$2"; shift 2 ;;
     --segments) need_value "$@"; segments="$2"; shift 2 ;;
     -j) need_value "$@"; jobs="$2"; shift 2 ;;
     --sshloginfile) need_value "$@"; sshloginfile="$2"; shift 2 ;;
@@ -55,6 +57,7 @@ done
 [[ "$jobs" =~ ^[1-9][0-9]*$ ]] || die "malformed job count '$jobs'"
 [ -z "$segments" ] || [[ "$segments" =~ ^[1-9][0-9]*$ ]] || die "malformed segment count '$segments'"
 [[ "$fps" =~ ^[1-9][0-9]*$ ]] || die "malformed frame rate '$fps'"
+[[ "$supersample" =~ ^[1-4]$ ]] || die "malformed supersampling factor '$supersample' (1 to 4)"
 command -v parallel >/dev/null || die "GNU parallel is not installed (Debian package 'parallel')"
 command -v ffmpeg >/dev/null || die "ffmpeg is not installed"
 [ -x "$pluvos" ] || die "no program at $pluvos (build first, or --pluvos PATH)"
@@ -77,6 +80,8 @@ trap 'echo "capture-segments: interrupted" >&2; exit 130' INT TERM
 # The program runs under Xvfb when there is no display (always on hosts).
 headless="$root/scripts/headless.sh"
 common=(--batch --windowed --resolution "$resolution" --aa "$aa" --fps "$fps")
+# Only the segments draw: the frame count and the sound need no larger window.
+drawn=(--supersample "$supersample")
 range=()
 [ -z "$from" ] || range+=(--from "$from")
 [ -z "$to" ] || range+=(--to "$to")
@@ -110,7 +115,7 @@ cores="$(nproc)"
 threads=$((cores / jobs))
 [ "$threads" -ge 1 ] || threads=1
 
-segment_args=("${common[@]}" --video-only "${lossless[@]}")
+segment_args=("${common[@]}" "${drawn[@]}" --video-only "${lossless[@]}")
 parallel_args=(--halt now,fail=1 --line-buffer --colsep ' ' -j "$jobs" --tagstring 'segment {1}:')
 if [ -n "$sshloginfile" ]; then
   # On a host the job runs in a fresh folder of its own; its segment comes

@@ -4,13 +4,14 @@
 #
 # With a display the demo starts as usual (setup dialog unless options are
 # given). Without one (DISPLAY unset or empty) it renders the whole production
-# offline under Xvfb into a video file with its music, with defaults that keep
-# the rendering to minutes on a small machine without a GPU:
-#   PLUVOS_CAPTURE     output file (default: <build>/pluvos.mp4; without ffmpeg
-#                      numbered PNGs and a WAV file are written beside it)
-#   PLUVOS_RESOLUTION  window size WxH (default 640x360)
-#   PLUVOS_FPS         frames per second (default 30)
-#   PLUVOS_AA          anti-aliasing none|2x|4x|8x|16x (default none)
+# offline under Xvfb into a video file with its music, with defaults that give
+# a clean 720p video in minutes on a small machine without a GPU:
+#   PLUVOS_CAPTURE      output file (default: <build>/pluvos.mp4; without ffmpeg
+#                       numbered PNGs and a WAV file are written beside it)
+#   PLUVOS_RESOLUTION   window size WxH (default 1280x720)
+#   PLUVOS_FPS          frames per second (default 30)
+#   PLUVOS_AA           multisampling none|2x|4x|8x|16x (default 4x)
+#   PLUVOS_SUPERSAMPLE  draw N times larger and shrink, 1 to 4 (default 1)
 # Extra arguments come after these defaults, so they override them (for
 # example --aspect 4:3, or --from/--to to render part of the timeline).
 set -euo pipefail
@@ -48,8 +49,8 @@ echo "No display: rendering the whole production offline under Xvfb into $out"
 cd "$build/demo"
 start=$(date +%s)
 "$root/scripts/headless.sh" ./pluvos --windowed \
-  --resolution "${PLUVOS_RESOLUTION:-640x360}" --aa "${PLUVOS_AA:-none}" \
-  --fps "${PLUVOS_FPS:-30}" --capture "$out" "${args[@]}"
+  --resolution "${PLUVOS_RESOLUTION:-1280x720}" --aa "${PLUVOS_AA:-4x}" \
+  --supersample "${PLUVOS_SUPERSAMPLE:-1}" --fps "${PLUVOS_FPS:-30}" --capture "$out" "${args[@]}"
 if [ -f "$out" ]; then
   echo "Done in $(($(date +%s) - start)) s: the video is $out"
 else

@@ -25,7 +25,8 @@ const std::string SCRIPT = std::string(PLUVOS_SOURCE_DIR) + "/scripts/capture-se
 // Beats 66 to 70 at 30 fps: the city's last frames and the presentation's
 // first, so a segment boundary falls on either side of a change of scene.
 const std::vector<std::string> RANGE = {"--from", "66", "--to", "70"};
-const std::vector<std::string> PICTURE = {"--resolution", "320x180", "--fps", "30", "--lossless"};
+// Supersampled, so the segments must be drawn as the single capture is.
+const std::vector<std::string> PICTURE = {"--resolution", "320x180", "--fps", "30", "--lossless", "--supersample", "2"};
 
 std::string make_folder(const char* name) {
     std::string pattern = std::string("/tmp/pluvos-") + name + "-XXXXXX";
