@@ -89,6 +89,11 @@ void make_greetings(const MakerContext& ctx) {
         }
         doc.channels.push_back(move);
         doc.channels.push_back(face);
+        // The light follows the camera from the side of the street, so the
+        // robots turn their dark side to it for much of the walk: their
+        // skins glow enough to keep their colours.
+        for (DaeMaterial& m : doc.materials)
+            if (m.id == kind.skin.material) m.emission = Colour{0.45f, 0.45f, 0.45f, 1};
     }
     add_camera(doc, doc.root, "camera01", "camera01-lib", Vec3{start - 200, -700, 230}, Vec3{start + 100, 60, 170},
                45, 10, 10000);
