@@ -20,7 +20,8 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--help", "--version"}) {
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--help",
+          "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
 }

@@ -189,7 +189,9 @@ TEST(GreetingsPictures, FadeInThenBoardsBetweenBlackBars) {
         EXPECT_LT(m, 0.002) << bar;
     }
     EXPECT_GT(region_mean(boards, SHOT_PICTURE), 0.12);
-    const double board_ink = ink(boards, "640x50+0+175"), floor_ink = ink(boards, "640x100+0+300");
+    // The street right of the robots (whose glowing skins are coloured
+    // too) has no such inks.
+    const double board_ink = ink(boards, "640x50+0+175"), floor_ink = ink(boards, "280x100+360+300");
     EXPECT_GT(board_ink, 0.008) << "no greeting words in the boards' band";
     EXPECT_GE(floor_ink, 0.0);
     EXPECT_GT(board_ink, 3 * floor_ink);
