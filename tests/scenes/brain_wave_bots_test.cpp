@@ -155,8 +155,10 @@ TEST_F(BrainWaveBotsPictures, BrainWavesShowTheTracesColours) {
         ASSERT_FALSE(s.empty()) << beat << log;
         EXPECT_EQ(bar_maximum(s), 0) << beat;
         // The glow of the yellow traces (made at half size) covers much of
-        // the cyan; its outer edges stay pure.
-        EXPECT_GT(count_pixels(s, trace_cyan), 40) << beat;
+        // the cyan, the more so since the ring of robots (and their waves)
+        // stands closer together; its outer edges stay pure (a few dozen
+        // pixels; none without the waves).
+        EXPECT_GT(count_pixels(s, trace_cyan), 15) << beat;
         // The blur turns most of the thin orange lines yellow; their edges stay orange.
         EXPECT_GT(count_pixels(s, trace_orange), 30) << beat;
         EXPECT_GT(count_pixels(s, trace_yellow), 100) << beat;

@@ -90,7 +90,10 @@ void make_brainwaves(const MakerContext& ctx) {
     wave.emission = Colour{0.3f, 0.8f, 0.8f, 1};
     for (int k = 0; k < 5; k++) {
         const RobotKind kind = dimmed_kind(ctx, kinds[k], 0.2f);
-        const float a = (-90 + 72 * k) * (float)M_PI / 180, r = 330;
+        // Close enough to the middle that the scene's radial blur, whose
+        // streaks grow with the distance from the picture's centre, leaves
+        // the robots readable instead of smearing them at its edges.
+        const float a = (-90 + 72 * k) * (float)M_PI / 180, r = 240;
         const float x = r * std::cos(a), y = r * std::sin(a);
         const std::string name = "bot0" + std::to_string(k + 1);
         DaeNode& bot = doc.root.add_child(name);
