@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/gtk_modal.h"
+
 namespace {
 
 struct MessageBoxState {
@@ -66,7 +68,9 @@ MessageBoxResult platform_message_box(const char* caption, const char* text,
     gtk_window_set_title(GTK_WINDOW(dialog), caption);
     gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    // Asked to end meanwhile: an OK box is answered, an OK/Cancel one cancelled.
+    const gint on_quit = buttons == MESSAGE_BOX_OK ? GTK_RESPONSE_OK : GTK_RESPONSE_CANCEL;
+    gint response = platform_gtk_run_modal(GTK_DIALOG(dialog), on_quit);
     gtk_widget_destroy(dialog);
     drain_gtk_events();
 

@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "platform/gtk_modal.h"
 #include "platform/message_box.h"
 
 namespace {
@@ -142,7 +143,8 @@ int run_setup_dialog_gtk(SetupDialog* model, VideoSettings* settings) {
     gtk_widget_show_all(dialog);
     gtk_widget_grab_focus(runit);
 
-    gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+    // Asked to end while the dialog is up: as if "Nah" were pressed.
+    gint response = platform_gtk_run_modal(GTK_DIALOG(dialog), SETUP_ID_NAH);
     gtk_widget_destroy(dialog);
     while (gtk_events_pending()) gtk_main_iteration();
 

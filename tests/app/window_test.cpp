@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -33,6 +34,22 @@ TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
     }
     press(id, "Escape");
     ProcessResult r = process_wait(&demo, 60);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(wait_for_window("Pluvos", 1).empty());
+}
+
+// A `kill` (or a session ending) while the dialog waits for an answer ends
+// the program as "Nah" does, without opening the window.
+TEST(DemoWindow, DialogEndsWhenTheProgramIsAskedToEnd) {
+    Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
+    std::string id = wait_for_window("Pluvos", 60);
+    if (id.empty()) {
+        ProcessResult r = process_wait(&demo, 0);
+        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
+    }
+    ASSERT_EQ(kill(demo.pid, SIGTERM), 0);
+    ProcessResult r = process_wait(&demo, 30);
+    EXPECT_FALSE(r.timed_out) << "the dialog stayed up";
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_TRUE(wait_for_window("Pluvos", 1).empty());
 }
