@@ -29,6 +29,20 @@ std::string slurp(const std::string& path) {
     ss << in.rdbuf();
     return ss.str();
 }
+
+// Ends a child that is still running. SIGTERM first: the demo then ends as
+// when it is asked to, removing its temporary files (a killed one leaves
+// them in /tmp); SIGKILL when it has not ended within five seconds.
+void end_child(pid_t pid, int* wstatus) {
+    kill(pid, SIGTERM);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (waitpid(pid, wstatus, WNOHANG) == pid) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, wstatus, 0);
+}
 }  // namespace
 
 Process::Process(Process&& other) noexcept
@@ -49,8 +63,8 @@ Process& Process::operator=(Process&& other) noexcept {
 
 Process::~Process() {
     if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    int wstatus = 0;
+    end_child(pid, &wstatus);
     unlink(out_path.c_str());
     unlink(err_path.c_str());
     pid = -1;
@@ -97,8 +111,7 @@ ProcessResult process_wait(Process* p, double timeout_s) {
         pid_t done = waitpid(p->pid, &wstatus, WNOHANG);
         if (done == p->pid) break;
         if (std::chrono::steady_clock::now() > deadline) {
-            kill(p->pid, SIGKILL);
-            waitpid(p->pid, &wstatus, 0);
+            end_child(p->pid, &wstatus);
             r.timed_out = true;
             break;
         }
