@@ -87,14 +87,29 @@ bool wait_until_loaded(const std::string& id, double timeout_s) {
 
 const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};
 
-std::string start_windowed_demo(Process* demo, std::string* failure) {
-    *demo = process_start(
-        {PLUVOS_BINARY, "--windowed", "--resolution", "640x480", "--aa", "none"}, PLUVOS_DEMO_DIR,
-        audio_env);
-    std::string id = wait_for_window("Pluvos", 120);
+namespace {
+
+// Starts the demo with `args` and waits for a window captioned "Pluvos".
+std::string start_demo(Process* demo, const std::vector<std::string>& args, double timeout_s,
+                       const std::string& what, std::string* failure) {
+    std::vector<std::string> argv = {PLUVOS_BINARY};
+    argv.insert(argv.end(), args.begin(), args.end());
+    *demo = process_start(argv, PLUVOS_DEMO_DIR, audio_env);
+    std::string id = wait_for_window("Pluvos", timeout_s);
     if (id.empty()) {
         ProcessResult r = process_wait(demo, 0);
-        *failure = "no window captioned Pluvos: " + std::to_string(r.status) + "\n" + r.out + r.err;
+        *failure = "no " + what + ": " + std::to_string(r.status) + "\n" + r.out + r.err;
     }
     return id;
+}
+
+}  // namespace
+
+std::string start_windowed_demo(Process* demo, std::string* failure) {
+    return start_demo(demo, {"--windowed", "--resolution", "640x480", "--aa", "none"}, 120,
+                      "window captioned Pluvos", failure);
+}
+
+std::string start_demo_with_dialog(Process* demo, std::string* failure) {
+    return start_demo(demo, {}, 60, "setup dialog", failure);
 }

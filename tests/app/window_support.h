@@ -35,5 +35,9 @@ bool wait_until_loaded(const std::string& id, double timeout_s);
 struct Process;
 std::string start_windowed_demo(Process* demo, std::string* failure);
 
+// Starts the demo without options and waits for its setup dialog; the
+// dialog's id, or "" with the demo's status and output in `failure`.
+std::string start_demo_with_dialog(Process* demo, std::string* failure);
+
 // The environment every demo run in these tests gets.
 extern const std::vector<std::string> audio_env;

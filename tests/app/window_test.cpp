@@ -26,12 +26,10 @@ TEST(DemoWindow, WindowedRunOpensCaptionedWindowAndEscEndsIt) {
 }
 
 TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
-    Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
-    std::string id = wait_for_window("Pluvos", 60);
-    if (id.empty()) {
-        ProcessResult r = process_wait(&demo, 0);
-        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
-    }
+    Process demo;
+    std::string failure;
+    std::string id = start_demo_with_dialog(&demo, &failure);
+    ASSERT_FALSE(id.empty()) << failure;
     press(id, "Escape");
     ProcessResult r = process_wait(&demo, 60);
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -41,12 +39,10 @@ TEST(DemoWindow, DialogEscapeDeclinesWithoutWindow) {
 // A `kill` (or a session ending) while the dialog waits for an answer ends
 // the program as "Nah" does, without opening the window.
 TEST(DemoWindow, DialogEndsWhenTheProgramIsAskedToEnd) {
-    Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
-    std::string id = wait_for_window("Pluvos", 60);
-    if (id.empty()) {
-        ProcessResult r = process_wait(&demo, 0);
-        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
-    }
+    Process demo;
+    std::string failure;
+    std::string id = start_demo_with_dialog(&demo, &failure);
+    ASSERT_FALSE(id.empty()) << failure;
     ASSERT_EQ(kill(demo.pid, SIGTERM), 0);
     ProcessResult r = process_wait(&demo, 30);
     EXPECT_FALSE(r.timed_out) << "the dialog stayed up";
@@ -55,12 +51,10 @@ TEST(DemoWindow, DialogEndsWhenTheProgramIsAskedToEnd) {
 }
 
 TEST(DemoWindow, DialogReturnOpensTheSelectedMode) {
-    Process demo = process_start({PLUVOS_BINARY}, PLUVOS_DEMO_DIR, audio_env);
-    std::string dialog = wait_for_window("Pluvos", 60);
-    if (dialog.empty()) {
-        ProcessResult r = process_wait(&demo, 0);
-        FAIL() << "no setup dialog: " << r.status << "\n" << r.out << r.err;
-    }
+    Process demo;
+    std::string failure;
+    std::string dialog = start_demo_with_dialog(&demo, &failure);
+    ASSERT_FALSE(dialog.empty()) << failure;
     // Untick "Fullscreen" with its mnemonic, so the window can be measured,
     // then accept the other initial selections with Return.
     press(dialog, "alt+f");
