@@ -5,6 +5,10 @@
 // animation and skinning, depth (shadow) passes, colour passes, effects and
 // the rest (clears, buffer uploads, portraits, state changes).
 //
+// Every frame is drawn into the show's picture and resolved into the window
+// as the program does; PLUVOS_BENCH_AA=N draws with N samples per pixel
+// (as --aa Nx), the resolve included in the frame's time.
+//
 // Needs the packed data file (build/demo/data.ztl) and a display or Xvfb:
 //   cd build && ../scripts/headless.sh ./bench_frame_budget
 #include <GL/glew.h>
@@ -24,6 +28,7 @@
 #include "demo/timeline.h"
 #include "scenes/scene/scene.h"
 #include "util/data/datafile.h"
+#include "util/fbo/picture_target.h"
 #include "util/music/music.h"
 #include "util/util/frame_profile.h"
 
@@ -58,6 +63,8 @@ bool open_production() {
         return false;
     }
     if (glewInit() != GLEW_OK) return false;
+    const char* aa = getenv("PLUVOS_BENCH_AA");
+    picture_target_init(aa ? atoi(aa) : 0);
     data_mode = DATA_READ;
     read_datafile();
     bench.demo = new Demo(16.0f / 9.0f);
@@ -102,10 +109,12 @@ void BM_SceneFrame(benchmark::State& state, size_t index, int width, int height)
         const float beat = start + span * (k % SAMPLE_BEATS + 0.5f) / SAMPLE_BEATS;
         demo->prime_first_frames(beat);
         demo->music->set_virtual_seconds(demo->music->seconds_at_beat(beat));
+        picture_target_bind();
         glClearColor(0, 0, 0, 0);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
         profile.enabled = profiled;
         render_timeline({scene}, beat, width, height);
+        picture_target_resolve();
         glFinish();
         profile.enabled = false;
     };

@@ -15,6 +15,7 @@
 #include "util/data/datafile.h"
 #include "util/data/loading_screen.h"
 #include "util/fbo/fbo.h"
+#include "util/fbo/picture_target.h"
 #include "util/music/music.h"
 #include "util/shaderprogram/shaderprogram.h"
 
@@ -57,6 +58,7 @@ void Demo::resize(int w, int h) {
     width = w;
     height = h;
     render_target->resize(w, h);
+    picture_target_resize(w, h);
     ascii_engine->set_viewport(w, h, aspect_ratio);
 }
 
@@ -176,11 +178,13 @@ void Demo::transport(TransportAction action) {
 
 void Demo::draw_frame() {
     signal_music_end(music->is_playing());
+    picture_target_bind();
     glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT |
             GL_ACCUM_BUFFER_BIT);
     float beat = static_cast<float>(music->beats());
     render_timeline(scenes, beat, width, height);
+    picture_target_resolve();
     drawn_beat = beat;
     drawn_names.clear();
     for (size_t i = 0; i < scenes.size(); ++i) {
@@ -191,6 +195,7 @@ void Demo::draw_frame() {
 }
 
 void Demo::prime_first_frames(float beat) {
+    picture_target_bind();
     for (size_t i = 0; i < scenes.size(); ++i) {
         Scene* scene = scenes[i];
         if (scene_started[i] || !scene_is_active(*scene, beat) || scene->start_beat == beat) {
@@ -205,6 +210,9 @@ void Demo::prime_first_frames(float beat) {
 }
 
 void Demo::warm_up() {
+    // Into the picture the show draws into: the driver's variants depend on
+    // the target's samples too.
+    picture_target_bind();
     for (size_t i = 0; i < scenes.size(); ++i) {
         if (scene_started[i]) continue;
         Scene* scene = scenes[i];
@@ -229,6 +237,7 @@ void Demo::warm_up() {
     }
     glFinish();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    picture_target_bind_window();  // the loading screen fades out there
 }
 
 void Demo::render_frame() {

@@ -19,6 +19,7 @@
 #include "platform/setup_dialog_gtk.h"
 #include "util/data/datafile.h"
 #include "util/data/loading_screen.h"
+#include "util/fbo/picture_target.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -69,8 +70,11 @@ void open_window(int bits_per_pixel) {
     SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
     SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, s.aa_samples > 0 ? 1 : 0);
-    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, s.aa_samples);
+    // The window is single-sampled: anti-aliasing draws into a multisampled
+    // picture of its own (util/fbo/picture_target.h), which smooths on
+    // drivers whose multisampled windows do not.
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, 0);
+    SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, 0);
     SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, s.vsync ? 1 : 0);
 
     Uint32 flags = SDL_OPENGL | SDL_RESIZABLE;
@@ -90,6 +94,7 @@ void open_window(int bits_per_pixel) {
         FATAL("GLEW Error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(err)));
     }
     check_gl_extensions();
+    picture_target_init(s.aa_samples);
     if (s.fullscreen) SDL_ShowCursor(SDL_DISABLE);
 
     SDL_Event event;

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 
+#include "util/fbo/picture_target.h"
 #include "util/util/fatal.h"
 #include "util/util/frame_profile.h"
 
@@ -64,7 +65,7 @@ void Oscilloscope::render(float /*time*/) {
     }
 
     glPopAttrib();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture_target_bind();
     target->update_mipmaps();
 }
 

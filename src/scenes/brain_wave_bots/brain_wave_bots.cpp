@@ -9,6 +9,7 @@
 #include "scenes/brain_wave_bots/brain_wave_bots_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "scenes/scene/shader_registry.h"
+#include "util/fbo/picture_target.h"
 #include "util/music/music.h"
 #include "util/util/fatal.h"
 
@@ -181,10 +182,7 @@ void BrainWaveBots::draw_blur_source() {
     draw_solid_pass();
     model.viewport_width = full_w;
     model.viewport_height = full_h;
-    glBindTexture(GL_TEXTURE_2D, solid_picture.gl_name);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(solid_picture.width),
-                        GLsizei(solid_picture.height));
-    glBindTexture(GL_TEXTURE_2D, 0);
+    picture_target_copy_to_texture(solid_picture.gl_name, int(solid_picture.width), int(solid_picture.height));
 }
 
 // The radial blur of solid_picture, drawn alone into the lower left corner
@@ -196,10 +194,7 @@ void BrainWaveBots::draw_blur() {
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
     wave_blur->render(0);
-    glBindTexture(GL_TEXTURE_2D, blur_picture.gl_name);
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 0, 0, GLsizei(blur_picture.width),
-                        GLsizei(blur_picture.height));
-    glBindTexture(GL_TEXTURE_2D, 0);
+    picture_target_copy_to_texture(blur_picture.gl_name, int(blur_picture.width), int(blur_picture.height));
     glUseProgramObjectARB(0);
     glClear(GL_COLOR_BUFFER_BIT);
 }

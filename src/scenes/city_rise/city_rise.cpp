@@ -9,6 +9,7 @@
 #include "scenes/city_rise/city_rise_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "util/fbo/fbo.h"
+#include "util/fbo/picture_target.h"
 #include "util/music/music.h"
 
 namespace {
@@ -182,7 +183,7 @@ void CityRise::draw_glow(float beat) {
     render_target->begin_drawing();
     model.draw(false);
     glPopAttrib();
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture_target_bind();
 
     const float alpha = city_glow_alpha(beat);
     glow_blur->texture = render_target->color_textures.empty() ? nullptr : &render_target->color_textures[0];

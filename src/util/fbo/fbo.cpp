@@ -3,11 +3,13 @@
 
 #include <cstdio>
 
+#include "util/fbo/picture_target.h"
 #include "util/util/fatal.h"
 
 namespace {
 
-// Fatal unless the bound framebuffer is complete; then binds framebuffer 0.
+// Fatal unless the bound framebuffer is complete; then binds the show's
+// picture again.
 void check_complete() {
     GLenum status = glCheckFramebufferStatusEXT(GL_FRAMEBUFFER_EXT);
     if (status != GL_FRAMEBUFFER_COMPLETE_EXT) {
@@ -15,7 +17,7 @@ void check_complete() {
         fbo_status_message(status, message, sizeof(message));
         FATAL("%s", message);
     }
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    picture_target_bind();
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // depth pass.
 #include <GL/glew.h>
 
+#include "util/fbo/picture_target.h"
 #include "util/light/light.h"
 #include "util/util/fatal.h"
 
@@ -87,9 +88,7 @@ void Light::end_shadow_face() {
     glDisable(GL_POLYGON_OFFSET_FILL);
     glDisable(GL_POLYGON_OFFSET_LINE);
     glDisable(GL_POLYGON_OFFSET_POINT);
-    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
-    glDrawBuffer(GL_BACK);
-    glReadBuffer(GL_BACK);
+    picture_target_bind();
     glCullFace(GL_BACK);
     glMatrixMode(GL_PROJECTION);
     glPopMatrix();
