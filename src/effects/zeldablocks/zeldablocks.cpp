@@ -5,13 +5,18 @@
 #include <cstdlib>
 
 #include "util/util/fatal.h"
+#include "util/util/frame_random.h"
 #include "util/util/frame_profile.h"
 
 namespace Effects {
 
-// A fresh random number 0..1 in steps of 1/32767: the low 15 bits of rand()
-// (RAND_MAX here is far above 32767) scaled by 1/32767.
-static float random_unit() { return (float)(rand() & 32767) * 3.0518509e-05f; }
+// A fresh random number 0..1 in steps of 1/32767: 15 random bits scaled by
+// 1/32767, from the C library's generator (RAND_MAX here is far above
+// 32767) or from a frame's own seeded sequence.
+static float random_unit(uint64_t* frame_seed) {
+    const int bits = frame_seed ? frame_random_next(frame_seed) : (rand() & 32767);
+    return (float)bits * 3.0518509e-05f;
+}
 
 ZeldaBlocks::ZeldaBlocks()
     : program("data/effects/zeldablocks/zeldablocks.vert", "data/effects/zeldablocks/zeldablocks.frag") {
@@ -31,13 +36,13 @@ float zeldablocks_angle(float t, float spin) {
     return a + std::sin(a) / a;
 }
 
-void ZeldaBlocks::place(Block& block) const {
+void ZeldaBlocks::place(Block& block, uint64_t* frame_seed) const {
     float cx = (area_from.x + area_to.x) / 2;
     float cy = (area_from.y + area_to.y) / 2;
     float x, y;
     do {
-        x = cx - radius + 2 * radius * random_unit();
-        y = cy - radius + 2 * radius * random_unit();
+        x = cx - radius + 2 * radius * random_unit(frame_seed);
+        y = cy - radius + 2 * radius * random_unit(frame_seed);
     } while ((x - cx) * (x - cx) + (y - cy) * (y - cy) > radius * radius);
     block.x = x;
     block.y = y;
@@ -57,10 +62,10 @@ void ZeldaBlocks::init(unsigned int count, float size, const Vector4& area_from,
 
     blocks.resize(count);
     for (Block& block : blocks) {
-        block.speed = 0.05f + 0.1f * random_unit();
-        block.spin = 0.1f + 4.9f * random_unit();
+        block.speed = 0.05f + 0.1f * random_unit(nullptr);
+        block.spin = 0.1f + 4.9f * random_unit(nullptr);
         block.angle = 0;
-        place(block);
+        place(block, nullptr);
     }
 
     unsigned char* buffer_vertex = (unsigned char*)malloc((size_t)count * 80 + 1);
@@ -82,7 +87,10 @@ void ZeldaBlocks::update(float t) {
         b.z = zeldablocks_height(t, b.speed, area_from.z, depth);
         b.angle = zeldablocks_angle(t, b.spin);
         if (z1 < b.z) {
-            place(b);
+            // Placed anew from the time and the block alone: where it
+            // appears must not depend on the frames drawn before this one.
+            uint64_t frame_seed = frame_random_seed(t, i);
+            place(b, &frame_seed);
             b.z = zeldablocks_height(t, b.speed, area_from.z, depth);
             b.angle = zeldablocks_angle(t, b.spin);
         }

@@ -14,6 +14,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "effects/effect/effect.h"
@@ -63,8 +64,10 @@ struct ZeldaBlocks final : Effect {
     // update, then one draw call of all blocks.
     void render(float time) override;
 
-    // Puts `block` at a random point of the start disc, at z0.
-    void place(Block& block) const;
+    // Puts `block` at a random point of the start disc, at z0: with numbers
+    // from the C library's generator when `frame_seed` is null (init), else
+    // from the sequence it seeds (a block placed anew during the show).
+    void place(Block& block, uint64_t* frame_seed) const;
 };
 
 // Height of a block rising from z0 through `depth` at `speed`, at time t:

@@ -8,6 +8,7 @@
 #include "scenes/pluvo_intro/pluvo_intro_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "util/music/music.h"
+#include "util/util/frame_random.h"
 
 void PluvoIntro::init() {
     lighting = true;
@@ -99,9 +100,11 @@ void PluvoIntro::render() {
             shake_start.captured = true;
             shake_start.saved_view = camera.view_matrix;
         }
-        // The generator's low 15 bits: 0..32767 on every C library.
-        const int r1 = rand() & 32767;
-        const int r2 = rand() & 32767;
+        // Two numbers 0..32767 drawn from the beat itself, so a frame shakes
+        // the same way however the run reached it.
+        uint64_t shake_seed = frame_random_seed(beat, 0);
+        const int r1 = frame_random_next(&shake_seed);
+        const int r2 = frame_random_next(&shake_seed);
         camera.view_matrix = intro_shaken_view(shake_start.saved_view, intro_shake_offset(r1, r2));
         camera.setup_projection(viewport_width, viewport_height, aspect_ratio);
         dense_blocks->render(intro_dense_blocks_time(beat));
