@@ -98,6 +98,31 @@ TEST(OfflineShots, SupersampledShotsAreBoxFilteredFromTwiceTheSize) {
     EXPECT_EQ(probe.out, "320,180\n");
 }
 
+// Multisampling smooths the polygon edges the viewer sees: along the long
+// edge of the intro's stage floor against the dark sky (the picture's
+// lower left corner at beat 10), a 4x shot has pixels between the sky's
+// grey level (13) and the floor's (about 70) all along the edge, where the
+// plain shot steps from one to the other. The sky-only and floor-only
+// pixels, the lamps and the blocks lie outside the band counted.
+TEST(OfflineShots, AntiAliasingSmoothsPolygonEdges) {
+    std::string dir = out_dir("antialiasing");
+    auto in_between = [&](const std::string& aa) {
+        const std::string file = dir + "/" + aa + ".png";
+        ProcessResult shot = run_demo({"--aa", aa, "--shot", "10=" + file});
+        EXPECT_EQ(shot.status, 0) << shot.err;
+        EXPECT_EQ(shot.out.find("Anti-aliasing:"), std::string::npos) << shot.out;
+        ProcessResult crop = process_run(
+            {"convert", file, "-crop", "160x90+0+270", "+repage", "-colorspace", "gray", "-depth", "8", "gray:-"}, "", 60);
+        EXPECT_EQ(crop.out.size(), 160u * 90u);
+        int n = 0;
+        for (unsigned char v : crop.out) n += v > 25 && v < 55;
+        return n;
+    };
+    const int plain = in_between("none"), smooth = in_between("4x");
+    EXPECT_LT(plain, 30);
+    EXPECT_GT(smooth, 3 * plain + 40) << "plain " << plain;
+}
+
 TEST(OfflineCapture, VideoAndSoundLastTheRequestedBeats) {
     std::string dir = out_dir("capture");
     ProcessResult r =

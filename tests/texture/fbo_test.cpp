@@ -8,6 +8,8 @@
 #include "support/death.h"
 #include "support/gl_context.h"
 #include "util/fbo/fbo.h"
+#include "util/fbo/picture_samples.h"
+#include "util/fbo/picture_target.h"
 
 namespace {
 
@@ -198,4 +200,123 @@ TEST(FboDeathTest, FatalReports) {
             fbo.begin_drawing();
         },
         "Can only draw to 3 buffers at a time here");
+}
+
+// --- The show's picture: multisampled target and resolve.
+
+TEST(PictureSamples, TheCountFollowsWhatTheDriverOffers) {
+    const struct {
+        int asked;
+        bool has_targets;
+        int max_samples;
+        int samples;
+        const char* notice;  // a part of the line, or "" for none
+    } cases[] = {
+        {0, true, 4, 0, ""},
+        {4, true, 4, 4, ""},
+        {2, true, 8, 2, ""},
+        {8, true, 4, 4, "at most 4 samples per pixel; drawing with 4x instead of 8x"},
+        {16, true, 8, 8, "drawing with 8x instead of 16x"},
+        {4, false, 0, 0, "no multisampled render targets; drawing without anti-aliasing instead of 4x"},
+        {4, true, 1, 0, "no multisampled render targets"},
+    };
+    for (const auto& c : cases) {
+        const PictureSamples p = choose_picture_samples(c.asked, c.has_targets, c.max_samples);
+        EXPECT_EQ(p.samples, c.samples) << c.asked << " " << c.max_samples;
+        if (*c.notice == '\0') {
+            EXPECT_EQ(p.notice, "") << c.asked << " " << c.max_samples;
+        } else {
+            EXPECT_NE(p.notice.find(c.notice), std::string::npos) << p.notice;
+            EXPECT_EQ(p.notice.find('\n'), std::string::npos) << "one line: " << p.notice;
+        }
+    }
+}
+
+namespace {
+
+const int PICTURE_SIDE = 64;
+
+// A white triangle with long slanted edges on black, drawn into the show's
+// picture with `samples` per pixel and resolved into the window; the
+// window's red channel (grey levels).
+std::vector<unsigned char> draw_triangle(int samples) {
+    test_gl_context(PICTURE_SIDE, PICTURE_SIDE);
+    picture_target_init(samples);
+    picture_target_resize(PICTURE_SIDE, PICTURE_SIDE);
+    picture_target_bind();
+    glViewport(0, 0, PICTURE_SIDE, PICTURE_SIDE);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glUseProgramObjectARB(0);
+    glDisable(GL_TEXTURE_2D);
+    glDisable(GL_LIGHTING);
+    glDisable(GL_DEPTH_TEST);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_TRIANGLES);
+    glVertex2f(-0.9f, -0.8f);
+    glVertex2f(0.85f, -0.3f);
+    glVertex2f(-0.2f, 0.9f);
+    glEnd();
+    picture_target_resolve();
+    std::vector<unsigned char> grey(PICTURE_SIDE * PICTURE_SIDE);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, PICTURE_SIDE, PICTURE_SIDE, GL_RED, GL_UNSIGNED_BYTE, grey.data());
+    return grey;
+}
+
+int between_black_and_white(const std::vector<unsigned char>& grey) {
+    int n = 0;
+    for (unsigned char v : grey) n += v > 16 && v < 240;
+    return n;
+}
+
+}  // namespace
+
+// Polygon edges drawn with 4 samples have pixels between the two colours
+// along them; drawn into the window alone they have none. The window is
+// single-sampled either way: the smoothing comes from the picture target.
+TEST(PictureTarget, MultisampledPictureSmoothsPolygonEdges) {
+    const int plain = between_black_and_white(draw_triangle(0));
+    const int smooth = between_black_and_white(draw_triangle(4));
+    EXPECT_EQ(plain, 0);
+    EXPECT_GT(smooth, 60);  // the three edges are about 170 pixels long
+    GLint window_samples = -1;
+    glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, 0);
+    glGetIntegerv(GL_SAMPLES, &window_samples);
+    EXPECT_EQ(window_samples, 0);
+    picture_target_init(0);
+}
+
+// An effect that copies the picture into a texture gets the resolved
+// picture (a copy straight from a multisampled framebuffer is an error),
+// and drawing goes on into the picture afterwards.
+TEST(PictureTarget, CopyToTextureReadsTheResolvedPicture) {
+    const std::vector<unsigned char> window = draw_triangle(4);
+    picture_target_bind();
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, PICTURE_SIDE, PICTURE_SIDE, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    picture_target_copy_to_texture(texture, PICTURE_SIDE, PICTURE_SIDE);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint bound = -1;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &bound);
+    EXPECT_EQ(GLuint(bound), picture_target.framebuffer);
+    EXPECT_NE(picture_target.framebuffer, 0u);
+
+    std::vector<unsigned char> copied(PICTURE_SIDE * PICTURE_SIDE);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RED, GL_UNSIGNED_BYTE, copied.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glDeleteTextures(1, &texture);
+    EXPECT_EQ(copied, window);
+    picture_target_init(0);
+    picture_target_bind();
 }

@@ -60,6 +60,8 @@ void picture_target_init(int asked_samples) {
         printf("%s\n", choice.notice.c_str());
         fflush(stdout);
     }
+    delete_storage(&picture_target);
+    picture_target = PictureTarget();
     picture_target.samples = choice.samples;
 }
 

@@ -32,7 +32,8 @@ extern PictureTarget picture_target;
 
 // Chooses the sample count for `asked_samples` (the setup's count, 0 for
 // none) from what the driver offers, printing one line when it cannot draw
-// what was asked. Needs a current GL context; call once.
+// what was asked. Needs a current GL context. A second call starts over
+// (the storage is made again by the next resize).
 void picture_target_init(int asked_samples);
 
 // Storage for a window of width x height. The same size as now does nothing.
