@@ -145,11 +145,15 @@ int main(int argc, char** argv) {
         setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
 
-    // A display that is busy may refuse a connection for a moment: try for
-    // two seconds before giving up.
+    // With a display named, only X11 will do: when a connection attempt
+    // fails, SDL would otherwise fall back to a text-mode driver without
+    // OpenGL, and the run would end with "OpenGL not available" instead of
+    // trying the display again. A busy display may refuse a connection for
+    // a moment: try for five seconds before giving up.
+    if (display && *display) setenv("SDL_VIDEODRIVER", "x11", 0);
     int tries = 0;
     while (SDL_Init(SDL_INIT_VIDEO) < 0) {
-        if (++tries == 20) FATAL("Video initialization failed: %s\n", SDL_GetError());
+        if (++tries == 50) FATAL("Video initialization failed: %s\n", SDL_GetError());
         SDL_Delay(100);
     }
 

@@ -44,3 +44,21 @@ TEST(DemoStartup, MissingCharacterChartIsFatal) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Failed to load texture!"), std::string::npos) << r.err;
 }
+
+// A display that cannot be reached is reported as such after the program
+// has tried it for a while; SDL must not fall back to a text-mode driver,
+// whose missing OpenGL used to end the run with "Video mode set failed:
+// OpenGL not available" (what a suite run showed when the test display
+// refused a connection for a moment).
+TEST(DemoStartup, AnUnreachableDisplayIsReportedAfterRetrying) {
+    std::string display = ":9987";
+    struct stat st;
+    ASSERT_NE(stat("/tmp/.X11-unix/X9987", &st), 0) << "display " << display << " is in use";
+    ProcessResult r = process_run({"env", "-u", "SDL_VIDEODRIVER", "DISPLAY=" + display, "SDL_AUDIODRIVER=dummy",
+                                   PLUVOS_BINARY, "--windowed", "--resolution", "160x90", "--aa", "none",
+                                   "--shot", "0=never.png"},
+                                  ::testing::TempDir(), 60);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Video initialization failed"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("OpenGL not available"), std::string::npos) << r.err;
+}
