@@ -173,15 +173,6 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
                         demo->width / request.supersample, demo->height / request.supersample,
                         request.video_only ? std::vector<float>() : capture_sound(*demo, first, total, request.fps));
 
-    // A capture that starts later in the show first draws the few frames
-    // before its first one, unseen: some of what a frame shows follows from
-    // the frames drawn just before it, and a capture of a range must show
-    // exactly the frames a capture of the whole show shows there.
-    for (int64_t lead = std::max<int64_t>(0, first - CAPTURE_LEAD_FRAMES); lead < first; ++lead) {
-        draw_at(demo, static_cast<double>(lead) / request.fps);
-        SDL_GL_SwapBuffers();
-    }
-
     const double started = platform_ticks_seconds();
     for (int i = 0; i < total; ++i) {
         capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer);

@@ -15,10 +15,6 @@ class Demo;
 // The random seed of offline runs (a real-time run seeds from the clock).
 enum { OFFLINE_RANDOM_SEED = 1 };
 
-// Frames a capture starting after the show's first frame draws, unseen,
-// before its first one (see render_capture).
-enum { CAPTURE_LEAD_FRAMES = 8 };
-
 struct ShotRequest {
     float beat;
     std::string file;  // PNG file to write

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "support/process.h"
+#include "support/video.h"
 
 namespace {
 
@@ -163,4 +164,36 @@ TEST(OfflineCapture, WithoutBoundsTheWholeSongIncludingItsTail) {
     EXPECT_GT(length, 288.0 * 60.0 / 130.0 + 1.0);
     EXPECT_NEAR(stream_duration(dir + "/all.mp4", "video"), length, 1.0 / fps);
     EXPECT_NEAR(stream_duration(dir + "/all.mp4", "audio"), length, 1.0 / fps);
+}
+
+// Every frame is a function of its beat: one frame captured alone, in a
+// fresh process, equals that frame of a capture that drew the frames before
+// it (both without loss, so the decoded frames compare bit for bit). The
+// ranges hold frames that once followed from the frames before them: the
+// presentation's first beat (a wipe's height range grew with every frame
+// drawn) and the intro's shaking last beat (random numbers from the one
+// sequence every frame drew from). scripts/frame-check.sh checks frames
+// spread over the whole show the same way.
+TEST(OfflineCapture, AFrameAloneEqualsTheSameFrameOfALongerCapture) {
+    const std::string dir = out_dir("alone");
+    const struct {
+        int first, end;
+        std::vector<int> alone;
+    } ranges[] = {{936, 956, {949, 950, 952}}, {262, 278, {270, 277}}};
+    auto capture = [&](int first, int end) {
+        const std::string file = dir + "/" + std::to_string(first) + "_" + std::to_string(end) + ".mp4";
+        ProcessResult r = run_demo({"--batch", "--fps", "30", "--frames", std::to_string(first) + ":" + std::to_string(end),
+                                    "--lossless", "--video-only", "--capture", file});
+        EXPECT_EQ(r.status, 0) << r.err;
+        return frame_checksums(file, "v");
+    };
+    for (const auto& range : ranges) {
+        const std::vector<std::string> longer = capture(range.first, range.end);
+        ASSERT_EQ(longer.size(), size_t(range.end - range.first));
+        for (int n : range.alone) {
+            const std::vector<std::string> alone = capture(n, n + 1);
+            ASSERT_EQ(alone.size(), 1u) << "frame " << n;
+            EXPECT_EQ(alone[0], longer[n - range.first]) << "frame " << n;
+        }
+    }
 }

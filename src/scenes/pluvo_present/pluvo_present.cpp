@@ -93,6 +93,10 @@ void PluvoPresent::init() {
         set_model_shadows(model, cast_shadows);
     }
 
+    // Each wipe's height range covers the model's whole walk, so where the
+    // wipe cuts depends on the frame's time alone.
+    for (int i = 0; i < 5; ++i) models[i].fix_z_range_over_animation(*wipe_objects[i]);
+
     models[1].cameras[0]->yfov = 51;
     models[3].cameras[0]->yfov = 47;
     models[BUILDING].cur_cam = models[BUILDING].cameras.size() > 1 ? 1 : -1;

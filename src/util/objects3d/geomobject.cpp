@@ -20,6 +20,17 @@ float GeomObject::vertex_height(int vertex) const {
     return mesh.vertices[stride * (vertex + 1) - 1];
 }
 
+void GeomObject::widen_z_range() {
+    require_mesh();
+    const Mesh& mesh = *mesh_ptr;
+    const int vertex_count = mesh.vertices_stride > 0 ? (int)(mesh.vertices.size() / mesh.vertices_stride) : 0;
+    for (int i = 0; i < vertex_count; i++) {
+        const float h = vertex_height(i);
+        if (h < min_z) min_z = h;
+        if (h > max_z) max_z = h;
+    }
+}
+
 void GeomObject::prepare_skinning() {
     require_mesh();
     if (!vertices_clean.empty()) return;
@@ -153,15 +164,8 @@ bool GeomObject::update_clip_data() {
         clip_from_top == applied_clip_from_top)
         return false;
 
-    if (!vertices_clean.empty() || z_range_dirty) {
-        const Mesh& mesh = *mesh_ptr;
-        const int vertex_count =
-            mesh.vertices_stride > 0 ? (int)(mesh.vertices.size() / mesh.vertices_stride) : 0;
-        for (int i = 0; i < vertex_count; i++) {
-            const float h = vertex_height(i);
-            if (h < min_z) min_z = h;
-            if (h > max_z) max_z = h;
-        }
+    if ((!vertices_clean.empty() && !z_range_fixed) || z_range_dirty) {
+        widen_z_range();
         z_range_dirty = false;
     }
 

@@ -88,7 +88,15 @@ struct GeomObject {
     float applied_clip_from_top = -50;
     int last_skipped_start = 0;      // skipped_indices_start at the last index upload
     bool z_range_dirty = true;       // min_z and max_z must be recomputed
+    // min_z and max_z already cover every pose of the object's animation
+    // (Objects3D::fix_z_range_over_animation): a moving mesh no longer
+    // widens them frame by frame, so a clip's boundary does not depend on
+    // which frames were drawn before.
+    bool z_range_fixed = false;
     bool z_sorted = false;           // triangle_heights and buffer_indices in height order
+
+    // Widens min_z and max_z by the heights of the mesh's current vertices.
+    void widen_z_range();
 
     // Keeps a rest-pose copy of the mesh and, per vertex, the normal indices
     // used with it. Runs once: a second call (a geometry instanced by several

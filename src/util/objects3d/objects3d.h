@@ -110,6 +110,9 @@ enum DrawMode {
 // without depth writes, and casting no shadow.
 const float TRANSPARENT_ALPHA = 0.99f;
 
+// Poses per second of animation time sampled for a fixed height range.
+const float FIX_Z_RANGE_SAMPLES_PER_SECOND = 60.0f;
+
 // The ambient pass of a shadowed draw gives a textured surface its texel
 // times the material's ambient-pass colour: emission plus the global ambient
 // colour times the material's ambient colour (each with color_add). When no
@@ -180,6 +183,11 @@ struct Objects3D {
     // Recomputes the node's skinned mesh when one of its joints' channels
     // produced a new matrix since the last time.
     void skin_node(Node* node);
+    // Widens `object`'s height range (for clipping) by its heights in every
+    // pose of the animation, sampled at FIX_Z_RANGE_SAMPLES_PER_SECOND over
+    // one loop of animation_length, and fixes it there (z_range_fixed);
+    // leaves the model animated to time 0.
+    void fix_z_range_over_animation(GeomObject& object);
 
     // --- Matrices and bounds (objects3d_queries.cpp). Ids are exact and
     // case-sensitive; a null id means the whole scene.

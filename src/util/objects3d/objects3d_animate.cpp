@@ -38,6 +38,18 @@ void Objects3D::animate(float time) {
     for (const std::unique_ptr<Node>& node : nodes) skin_node(node.get());
 }
 
+void Objects3D::fix_z_range_over_animation(GeomObject& object) {
+    const int samples =
+        animation_length > 0 ? (int)std::ceil(animation_length * FIX_Z_RANGE_SAMPLES_PER_SECOND) : 0;
+    for (int k = 0; k <= samples; k++) {
+        animate(samples > 0 ? animation_length * (float)k / (float)samples : 0.0f);
+        object.widen_z_range();
+    }
+    animate(0);
+    object.z_range_dirty = false;
+    object.z_range_fixed = true;
+}
+
 void Objects3D::animate_node(Node* node, float time) {
     FATAL_IF_NULL(node);
     animate_subtree(*node, time, 0);
