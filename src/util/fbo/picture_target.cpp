@@ -96,6 +96,17 @@ void picture_target_resize(int width, int height) {
         fflush(stdout);
         delete_storage(&t);
         t.samples = 0;
+    } else if (!t.drawn_samples_reported) {
+        // A driver may round the count up (llvmpipe draws 2x with 4).
+        GLint drawn = 0;
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, t.color_buffer);
+        glGetRenderbufferParameterivEXT(GL_RENDERBUFFER_EXT, GL_RENDERBUFFER_SAMPLES_EXT, &drawn);
+        glBindRenderbufferEXT(GL_RENDERBUFFER_EXT, 0);
+        if (drawn != t.samples) {
+            printf("Anti-aliasing: the OpenGL driver draws %dx with %d samples per pixel\n", t.samples, drawn);
+            fflush(stdout);
+        }
+        t.drawn_samples_reported = true;
     }
     picture_target_bind();
 }

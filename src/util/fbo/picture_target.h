@@ -26,6 +26,7 @@ struct PictureTarget {
     GLuint framebuffer = 0;        // the multisampled framebuffer; 0 without
     GLuint color_buffer = 0;       // RGBA8 renderbuffer
     GLuint depth_stencil_buffer = 0;  // DEPTH24_STENCIL8 renderbuffer
+    bool drawn_samples_reported = false;  // the driver's own count was checked once
 };
 
 extern PictureTarget picture_target;
