@@ -20,7 +20,8 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--help",
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--probe K",
+          "--frame-costs FILE", "--help",
           "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
@@ -76,6 +77,29 @@ TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndAWritableFile) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
         EXPECT_EQ(r.status, c.status) << c.message;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+}
+
+TEST(DemoCommandLine, CostProbeAndFrameCostsAreCheckedBeforeAnyWindow) {
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--probe", "0"}, "malformed probe step '0'"},
+        {{"--probe", "x"}, "malformed probe step 'x'"},
+        {{"--probe", "4", "--capture", "/tmp/never.mp4"}, "--probe cannot be combined with --capture"},
+        {{"--probe", "4", "--print-frames"}, "--probe cannot be combined with --capture or --print-frames"},
+        {{"--frame-costs", ""}, "empty frame-costs file name"},
+        {{"--frame-costs", "/tmp/never.txt"}, "--frame-costs only applies to a --capture with video"},
+        {{"--frame-costs", "/tmp/never.txt", "--sound-only", "--capture", "/tmp/never.wav"},
+         "--frame-costs only applies to a --capture with video"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv = {PLUVOS_BINARY};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
+        EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
 }
