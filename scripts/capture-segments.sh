@@ -45,7 +45,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 out="" from="" to="" resolution="1280x720" fps=30 aa="4x" supersample=1 segments="" jobs=1
 sshloginfile="" ssh_command="ssh" lossless=() pluvos="$root/build/demo/pluvos"
 cut="cost" send=0 retries=2 keep="" dry_run=0
-# Frames the cost probe draws across the range, at most.
+# Frames the cost probe draws, spread over the range.
 PROBE_SAMPLES=60
 
 die() { echo "capture-segments: $*" >&2; exit 1; }
@@ -170,8 +170,8 @@ for candidate in "$demo_dir/data.ztl" "$demo_dir/../share/games/pluvos/data.ztl"
 done
 local_version="$("$pluvos" --version)" || die "$pluvos --version failed"
 
-# What a host lacks to render with the program $1 and the Xvfb wrapper $2,
-# then its cores and the program's version.
+# What a host lacks to render with the program $1, the Xvfb wrapper $2 ("":
+# none needed) and the commands $3, then its cores and the program's version.
 check_script='
 missing=""
 if [ -x "$1" ]; then
@@ -181,8 +181,8 @@ else
 fi
 dir="$(dirname "$1")"
 [ -r "$dir/data.ztl" ] || [ -r "$dir/../share/games/pluvos/data.ztl" ] || missing="$missing, its data file ($dir/data.ztl)"
-[ -x "$2" ] || missing="$missing, the Xvfb wrapper ($2)"
-for tool in Xvfb xvfb-run xauth ffmpeg; do
+[ -z "$2" ] || [ -x "$2" ] || missing="$missing, the Xvfb wrapper ($2)"
+for tool in $3; do
   command -v "$tool" >/dev/null 2>&1 || missing="$missing, $tool"
 done
 echo "cores $(nproc 2>/dev/null || echo 1)"
@@ -206,6 +206,12 @@ if [ "$send" = 1 ]; then
     die "cannot pack the program to send"
 fi
 
+# Jobs here draw on the display when there is one; on hosts, under Xvfb.
+host_tools="Xvfb xvfb-run xauth ffmpeg rsync" host_wrapper="$host_headless"
+if [ -z "$sshloginfile" ]; then
+  host_tools="Xvfb xvfb-run xauth ffmpeg"
+  [ -z "${DISPLAY:-}" ] || { host_tools="ffmpeg"; host_wrapper=""; }
+fi
 host_cores=()
 failed_checks=0
 for ((h = 0; h < hosts; h++)); do
@@ -217,7 +223,7 @@ for ((h = 0; h < hosts; h++)); do
       die "could not send the program to $name"
     say "sent the program and its data to $name ($send_dir)"
   fi
-  report="$(on_host "$h" "$check_script" "$host_program" "$host_headless" </dev/null)" ||
+  report="$(on_host "$h" "$check_script" "$host_program" "$host_wrapper" "$host_tools" </dev/null)" ||
     die "could not run a check on $name"
   cores="$(sed -n 's/^cores \([0-9][0-9]*\)$/\1/p' <<<"$report")"
   version="$(sed -n 's/^version //p' <<<"$report")"
@@ -292,16 +298,15 @@ if [ "$reuse_cut" = 1 ]; then
   count=$(($(tail -n 1 "$work/segments" | awk '{ print $3 }') - first))
   say "resuming in $keep: frames $first to $((first + count - 1)) in $segments segments"
 elif [ "$cut" = cost ]; then
-  # The probe: the program draws every k-th frame of the range unseen, as
-  # a capture at this size would, and reports what each one cost.
-  read -r first count < <(run_local "${common[@]}" "${range[@]}" --print-frames | tail -n 1) ||
-    die "the program refused the range (its message is above)"
-  [[ "$first" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ ]] || die "unexpected frame range '$first $count'"
-  step=$(((count + PROBE_SAMPLES - 1) / PROBE_SAMPLES))
+  # The probe: the program draws frames spread over the range unseen, as a
+  # capture at this size would, and reports what each one cost.
   probe_started=$(now)
-  run_local "${common[@]}" "${drawn[@]}" "${range[@]}" --probe "$step" >"$work/probe" ||
-    die "the cost probe failed (its message is above)"
+  run_local "${common[@]}" "${drawn[@]}" "${range[@]}" --probe "$PROBE_SAMPLES" >"$work/probe" ||
+    die "the program refused the range or its cost probe failed (its message is above)"
   probe_seconds="$(since "$(now)" "$probe_started")"
+  read -r first count step < <(sed -n 's/^frames //p' "$work/probe")
+  [[ "$first" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ && "$step" =~ ^[1-9][0-9]*$ ]] ||
+    die "unexpected frame range '$first $count $step' from the cost probe"
   grep '^cost ' "$work/probe" >"$work/costs" || die "the cost probe reported no frame"
   drawing="$(awk '{ s += $3 } END { printf "%.1f", s / 1000 }' "$work/costs")"
   # What a segment costs besides its frames: the probe's start-up and end.
@@ -359,7 +364,7 @@ if [ "$reuse_cut" = 0 ]; then
 fi
 say "frames $first to $((first + count - 1)) at $fps fps in $segments segments ($cut cut)"
 while read -r i a b ms; do
-  [ "$ms" = "-" ] || ms="expected $(awk -v m="$ms" 'BEGIN { printf "%.1f", m / 1000 }') s of drawing"
+  if [ "$ms" = "-" ]; then ms=""; else ms="expected $(awk -v m="$ms" 'BEGIN { printf "%.1f", m / 1000 }') s of drawing"; fi
   say "  segment $i: frames $a to $((b - 1)) ($((b - a)) frames${ms:+, $ms})"
 done <"$work/segments"
 [ "$dry_run" = 0 ] || exit 0

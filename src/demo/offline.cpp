@@ -204,7 +204,7 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
         printf("%lld %d\n", (long long)first, total);
         return;
     }
-    if (request.probe_every > 0) {
+    if (request.probe_frames > 0) {
         render_cost_probe(demo, request, first, total);
         return;
     }
@@ -269,8 +269,9 @@ void render_cost_probe(Demo* demo, const CaptureRequest& request, int64_t first,
     writer.discard = true;
     capture_writer_open(&writer, "", false, request.fps, demo->width / request.supersample,
                         demo->height / request.supersample, std::vector<float>());
-    printf("frames %lld %d\n", (long long)first, count);
-    for (int i = 0; i < count; i += request.probe_every) {
+    const int step = (count + request.probe_frames - 1) / request.probe_frames;
+    printf("frames %lld %d %d\n", (long long)first, count, step);
+    for (int i = 0; i < count; i += step) {
         const double started = platform_ticks_seconds();
         capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer);
         printf("cost %lld %.3f\n", (long long)(first + i), (platform_ticks_seconds() - started) * 1000.0);

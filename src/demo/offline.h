@@ -44,9 +44,9 @@ struct CaptureRequest {
     // The window is this many times the video's size in each direction;
     // every frame is shrunk to the video's size by averaging (anti-aliasing).
     int supersample = 1;
-    // A cost probe: every probe_every-th frame of the range is drawn unseen
-    // and timed (0: a capture). See render_cost_probe.
-    int probe_every = 0;
+    // A cost probe: about this many frames spread evenly over the range are
+    // drawn unseen and timed (0: a capture). See render_cost_probe.
+    int probe_frames = 0;
     // A file that gets one line per captured frame, "FRAME MILLISECONDS"
     // (the frame's drawing, read-back and hand-over), or "" for none.
     std::string frame_costs;
@@ -87,11 +87,12 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersa
 // print-frames request prints "FIRST COUNT" on standard output.
 void render_capture(Demo* demo, const CaptureRequest& request);
 
-// Draws frames first, first + every, ... of the `count` frames from `first`
-// as a capture would (read back and handed to a writer that drops them) and
-// prints "frames FIRST COUNT", then one line "cost FRAME MILLISECONDS" per
-// frame drawn, on standard output: what the range costs to capture, for
-// cutting it into segments of equal cost.
+// Draws frames first, first + step, ... of the `count` frames from `first`,
+// step = ceil(count / request.probe_frames), as a capture would (read back
+// and handed to a writer that drops them) and prints "frames FIRST COUNT
+// STEP", then one line "cost FRAME MILLISECONDS" per frame drawn, on
+// standard output: what the range costs to capture, for cutting it into
+// segments of equal cost.
 void render_cost_probe(Demo* demo, const CaptureRequest& request, int64_t first, int count);
 
 // Reads the window's picture (the back buffer just drawn) as RGB, top row

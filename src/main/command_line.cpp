@@ -85,8 +85,8 @@ void print_usage(FILE* out) {
             "  --sound-only                 write only the capture's sound, as a float WAV file\n"
             "  --lossless                   encode the capture's video without loss (large files)\n"
             "  --print-frames               print the capture's first frame and frame count, then exit\n"
-            "  --probe K                    draw every K-th frame of the capture's range unseen and\n"
-            "                               print each one's cost in ms (\"cost FRAME MS\"), then exit\n"
+            "  --probe N                    draw N frames spread evenly over the capture's range\n"
+            "                               unseen and print each one's cost in ms, then exit\n"
             "  --frame-costs FILE           write each captured frame's cost (\"FRAME MS\") to FILE\n"
             "  --supersample N              draw shots and captures N times larger (2 to 4) and\n"
             "                               shrink them: anti-aliasing at N x N times the drawing\n"
@@ -217,8 +217,8 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
             out->print_frames = true;
         } else if (!strcmp(arg, "--probe")) {
             if (!value(&v)) return false;
-            if (!parse_int(v, 1, 1000000, &out->probe_every)) {
-                *error = std::string("malformed probe step '") + v + "' (expected 1 or more)";
+            if (!parse_int(v, 1, 1000000, &out->probe_frames)) {
+                *error = std::string("malformed probe frame count '") + v + "' (expected 1 or more)";
                 return false;
             }
         } else if (!strcmp(arg, "--frame-costs")) {
@@ -296,7 +296,7 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
         *error = "--frame-times only applies to a real-time run";
         return false;
     }
-    if (out->probe_every > 0 && (!out->capture.empty() || out->print_frames)) {
+    if (out->probe_frames > 0 && (!out->capture.empty() || out->print_frames)) {
         *error = "--probe cannot be combined with --capture or --print-frames";
         return false;
     }
@@ -312,7 +312,7 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
 }
 
 bool command_line_captures(const CommandLine& cl) {
-    return !cl.capture.empty() || cl.print_frames || cl.probe_every > 0;
+    return !cl.capture.empty() || cl.print_frames || cl.probe_frames > 0;
 }
 
 bool command_line_skips_dialog(const CommandLine& cl) {

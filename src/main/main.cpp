@@ -196,7 +196,7 @@ int main(int argc, char** argv) {
             capture.lossless = cl.lossless;
             capture.print_frames = cl.print_frames;
             capture.supersample = cl.supersample;
-            capture.probe_every = cl.probe_every;
+            capture.probe_frames = cl.probe_frames;
             capture.frame_costs = cl.frame_costs;
             render_capture(demo, capture);
         } else {
