@@ -310,7 +310,7 @@ elif [ "$cut" = cost ]; then
   grep '^cost ' "$work/probe" >"$work/costs" || die "the cost probe reported no frame"
   drawing="$(awk '{ s += $3 } END { printf "%.1f", s / 1000 }' "$work/costs")"
   # What a segment costs besides its frames: the probe's start-up and end.
-  overhead_ms="$(awk -v w="$probe_seconds" -v d="$drawing" 'BEGIN { o = (w - d) * 1000; printf "%.0f", o > 0 ? o : 0 }')"
+  overhead_ms="$(awk -v w="$probe_seconds" -v d="$drawing" 'BEGIN { o = (w - d) * 1000; printf "%.0f", (o > 0 ? o : 0) }')"
   say "probe: $(wc -l <"$work/costs") of $count frames drawn in $probe_seconds s ($drawing s drawing)"
 else
   read -r first count < <(run_local "${common[@]}" "${range[@]}" --print-frames | tail -n 1) ||
