@@ -20,7 +20,8 @@
 #
 # For N = 2, 4, 8, 16 and each cut it prints the longest segment (startup +
 # its frames' recorded cost), the makespan (longest + join + copy of that
-# segment), the ideal (single / N), and makespan / ideal.
+# segment), the ideal (single / N), makespan / ideal, and the longest
+# segment's frames K:L (to check the estimate by a real run).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 costs="" video="" single="" startup="" join="" link=117 pass=()
@@ -51,7 +52,7 @@ paste -d' ' "$costs" "$work/sizes" >"$work/frames"
 first="$(head -n 1 "$work/frames" | cut -d' ' -f1)"
 count="$(wc -l <"$work/frames")"
 
-printf '%-3s %-6s %9s %9s %9s %7s\n' N cut longest makespan ideal ratio
+printf '%-3s %-6s %9s %9s %9s %7s  %s\n' N cut longest makespan ideal ratio "longest's frames"
 for n in 2 4 8 16; do
   : >"$work/cut.frames"
   for ((i = 0; i < n; i++)); do
@@ -69,11 +70,11 @@ for n in 2 4 8 16; do
         c = 0; b = 0
         for (f = $1; f < $2; f++) { c += ms[f]; b += bytes[f] }
         t = S + c / 1000
-        if (t > longest) { longest = t; longest_bytes = b }
+        if (t > longest) { longest = t; longest_bytes = b; span = $1 ":" $2 }
       }
       END {
         makespan = longest + J + longest_bytes / (L * 1e6)
-        printf "%-3d %-6s %8.1fs %8.1fs %8.1fs %7.2f\n", n, cut, longest, makespan, T / n, makespan / (T / n)
+        printf "%-3d %-6s %8.1fs %8.1fs %8.1fs %7.2f  %s\n", n, cut, longest, makespan, T / n, makespan / (T / n), span
       }' "$work/frames" "$work/cut.$cut"
   done
 done
