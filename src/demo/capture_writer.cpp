@@ -117,7 +117,7 @@ void start_ffmpeg(CaptureWriter* w, int fps, const std::string& audio_path) {
                                  // An interrupted capture ends with its last frame.
                                  "-shortest"});
     }
-    args.push_back(as_path_argument(w->file));
+    args.push_back(as_path_argument(w->part));
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(&a[0]);
     argv.push_back(nullptr);
@@ -168,6 +168,22 @@ bool write_png_frame(const CaptureWriter& w, int number, const std::vector<unsig
     return png_write_file((w.stem + name).c_str(), w.width, w.height, 3, rgb->data());
 }
 
+// A temporary file beside `path` for an output written whole and then renamed.
+std::string part_beside(const std::string& path) {
+    std::string part;
+    if (!platform_temp_file_beside(path, &part)) {
+        FATAL("Failed to create a file beside %s: %s", path.c_str(), strerror(errno));
+    }
+    return part;
+}
+
+void rename_into_place(const std::string& part, const std::string& path) {
+    if (rename(part.c_str(), path.c_str()) != 0) {
+        FATAL("Failed to rename %s to %s: %s", part.c_str(), path.c_str(), strerror(errno));
+    }
+    platform_temp_file_forget(part);
+}
+
 // The writing thread: takes queued frames in order until the writer closes.
 void writing_thread(CaptureWriter* w) {
     std::vector<unsigned char> rgb;  // PNG frames' conversion space
@@ -183,7 +199,9 @@ void writing_thread(CaptureWriter* w) {
         }
         const double started = platform_ticks_seconds();
         std::string failure;
-        if (w->use_ffmpeg) {
+        if (w->discard) {
+            // Dropped: a cost probe wants only the frame's drawing time.
+        } else if (w->use_ffmpeg) {
             if (!write_all(w->ffmpeg_fd, frame->data(), frame->size())) {
                 failure = "Writing to ffmpeg failed for " + w->file;
             }
@@ -214,7 +232,9 @@ void check_failure(CaptureWriter* w) {
 }  // namespace
 
 void capture_write_float_wav(const std::string& path, const std::vector<float>& audio) {
-    write_float_wav(path, audio.data(), static_cast<int64_t>(audio.size() / AUDIO_CHANNELS));
+    const std::string part = part_beside(path);
+    write_float_wav(part, audio.data(), static_cast<int64_t>(audio.size() / AUDIO_CHANNELS));
+    rename_into_place(part, path);
 }
 
 bool program_in_path(const char* name) {
@@ -266,7 +286,9 @@ void capture_writer_open(CaptureWriter* w, const std::string& file, bool use_ffm
     for (int i = 0; i < CAPTURE_BUFFERS; ++i) {
         w->free_buffers.emplace_back(new std::vector<unsigned char>(frame_bytes));
     }
-    if (!use_ffmpeg) {
+    if (w->discard) {
+        w->use_ffmpeg = false;
+    } else if (!use_ffmpeg) {
         if (!audio.empty()) {
             write_wav(w->stem + ".wav", audio.data(), static_cast<int64_t>(audio.size() / AUDIO_CHANNELS));
         }
@@ -281,6 +303,7 @@ void capture_writer_open(CaptureWriter* w, const std::string& file, bool use_ffm
             }
         }
         signal(SIGPIPE, SIG_IGN);  // a failing ffmpeg shows as a write error
+        w->part = part_beside(file);
         start_ffmpeg(w, fps, audio_path);
     }
     w->thread = std::thread(writing_thread, w);
@@ -330,4 +353,5 @@ void capture_writer_close(CaptureWriter* w) {
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         FATAL("ffmpeg failed to write %s", w->file.c_str());
     }
+    rename_into_place(w->part, w->file);
 }

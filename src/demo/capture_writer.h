@@ -28,7 +28,12 @@ enum { CAPTURE_PIXEL_BYTES = 4 };
 struct CaptureWriter {
     bool use_ffmpeg = false;
     bool lossless = false;   // set before opening: H.264 without loss (exact comparisons)
+    bool discard = false;    // set before opening: frames are taken and dropped (cost probes)
     std::string file;        // the requested output
+    // With ffmpeg, the file being written: a temporary name beside `file`,
+    // renamed to `file` when whole at close and removed at a fatal exit, so
+    // `file` never names a half-written or broken video.
+    std::string part;
     std::string stem;        // `file` without its extension: PNGs are STEM_NNNNNN.png, sound STEM.wav
     int width = 0;           // frame size in pixels
     int height = 0;
@@ -69,11 +74,13 @@ void capture_writer_open(CaptureWriter* writer, const std::string& file, bool us
 unsigned char* capture_writer_frame(CaptureWriter* writer);
 // Queues the frame read into the buffer of capture_writer_frame.
 void capture_writer_submit(CaptureWriter* writer);
-// Writes every queued frame and waits for ffmpeg to finish the file.
+// Writes every queued frame, waits for ffmpeg to finish the file and renames
+// it into place.
 void capture_writer_close(CaptureWriter* writer);
 
 // Writes `audio` (interleaved stereo floats at AUDIO_RATE) as a WAV file of
 // 32-bit float samples: the very samples a capture hands its encoder.
+// Written under a temporary name beside `path` and renamed when whole.
 // Fatal when the file cannot be written.
 void capture_write_float_wav(const std::string& path, const std::vector<float>& audio);
 

@@ -6,10 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "demo/demo.h"
 #include "platform/audio_stream.h"
@@ -53,6 +55,45 @@ void print_progress(int done, int total, float beat, double started, bool last) 
     fprintf(stderr, "%sframe %d/%d  beat %7.2f  %5.1f fps  %d:%02d left %s", in_place ? "\r" : "",
             done, total, beat, fps, left / 60, left % 60, in_place && !last ? "" : "\n");
     fflush(stderr);
+}
+
+// A capture whose first frame is at or after the end of the music would show
+// only black frames: refused before anything is drawn.
+void refuse_start_after_music(const Demo& demo, const CaptureRequest& request, double length_seconds) {
+    const double end_beat = demo.music->beats_at(length_seconds);
+    if (request.frames_given) {
+        const int64_t end_frame = static_cast<int64_t>(std::ceil(length_seconds * request.fps - 1e-9));
+        if (request.first_frame >= end_frame) {
+            FATAL("Frame %lld is at or after the end of the music (frame %lld at %d fps, beat %.2f)",
+                  (long long)request.first_frame, (long long)end_frame, request.fps, end_beat);
+        }
+    } else if (request.from_given && seconds_at_beat(demo, request.from_beat) >= length_seconds) {
+        FATAL("Beat %g is at or after the end of the music (beat %.2f)", request.from_beat, end_beat);
+    }
+}
+
+// The --frame-costs file of a capture: one "FRAME MILLISECONDS" line a frame.
+struct FrameCostLog {
+    std::string path;
+    FILE* fp = nullptr;
+};
+
+void frame_cost_log_open(FrameCostLog* log, const std::string& path) {
+    log->path = path;
+    if (path.empty()) return;
+    log->fp = fopen(path.c_str(), "w");
+    if (!log->fp) FATAL("Failed to write %s: %s", path.c_str(), strerror(errno));
+}
+
+void frame_cost_log_write(FrameCostLog* log, int64_t frame, double seconds) {
+    if (log->fp) fprintf(log->fp, "%lld %.3f\n", (long long)frame, seconds * 1000.0);
+}
+
+void frame_cost_log_close(FrameCostLog* log) {
+    if (!log->fp) return;
+    const bool written = !ferror(log->fp);
+    if (fclose(log->fp) != 0 || !written) FATAL("Failed to write %s", log->path.c_str());
+    log->fp = nullptr;
 }
 
 }  // namespace
@@ -131,6 +172,7 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersa
 
 void capture_frame_range(const Demo& demo, const CaptureRequest& request, int64_t* first, int* count) {
     if (request.frames_given) {
+        refuse_start_after_music(demo, request, static_cast<double>(demo.music->stream->pcm.frames) / AUDIO_RATE);
         if (request.first_frame < 0 || request.end_frame <= request.first_frame ||
             request.end_frame - request.first_frame > INT32_MAX)
             FATAL("Nothing to capture in frames %lld to %lld", (long long)request.first_frame,
@@ -140,6 +182,7 @@ void capture_frame_range(const Demo& demo, const CaptureRequest& request, int64_
         return;
     }
     const double length = static_cast<double>(demo.music->stream->pcm.frames) / AUDIO_RATE;
+    refuse_start_after_music(demo, request, length);
     const double from = request.from_given ? seconds_at_beat(demo, request.from_beat) : 0.0;
     const double to = request.to_given ? seconds_at_beat(demo, request.to_beat) : length;
     if (!(to > from)) FATAL("Nothing to capture between beats %g and %g", request.from_beat, request.to_beat);
@@ -161,6 +204,12 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
         printf("%lld %d\n", (long long)first, total);
         return;
     }
+    if (request.probe_frames > 0) {
+        render_cost_probe(demo, request, first, total);
+        return;
+    }
+    FrameCostLog costs;
+    frame_cost_log_open(&costs, request.frame_costs);
     if (request.sound_only) {
         capture_write_float_wav(request.file, capture_sound(*demo, first, total, request.fps));
         printf("Wrote the sound of %d frames at %d fps to %s\n", total, request.fps, request.file.c_str());
@@ -175,7 +224,9 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
 
     const double started = platform_ticks_seconds();
     for (int i = 0; i < total; ++i) {
+        const double frame_started = platform_ticks_seconds();
         capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer);
+        frame_cost_log_write(&costs, first + i, platform_ticks_seconds() - frame_started);
         const float beat = static_cast<float>(music->beats());
         print_progress(i + 1, total, beat, started, i + 1 == total);
         // Keep the window responsive and let Esc stop a long capture.
@@ -195,10 +246,27 @@ void render_capture(Demo* demo, const CaptureRequest& request) {
         }
     }
     capture_writer_close(&writer);
+    frame_cost_log_close(&costs);
     if (writer.use_ffmpeg) {
         printf("Captured %d frames at %d fps to %s\n", total, request.fps, request.file.c_str());
     } else {
         printf("ffmpeg not found: wrote %d frames as %s_NNNNNN.png and the sound as %s.wav\n", total,
                writer.stem.c_str(), writer.stem.c_str());
     }
+}
+
+void render_cost_probe(Demo* demo, const CaptureRequest& request, int64_t first, int count) {
+    CaptureWriter writer;
+    writer.discard = true;
+    capture_writer_open(&writer, "", false, request.fps, demo->width / request.supersample,
+                        demo->height / request.supersample, std::vector<float>());
+    const int step = (count + request.probe_frames - 1) / request.probe_frames;
+    printf("frames %lld %d %d\n", (long long)first, count, step);
+    for (int i = 0; i < count; i += step) {
+        const double started = platform_ticks_seconds();
+        capture_frame(demo, static_cast<double>(first + i) / request.fps, &writer);
+        printf("cost %lld %.3f\n", (long long)(first + i), (platform_ticks_seconds() - started) * 1000.0);
+    }
+    capture_writer_close(&writer);
+    fflush(stdout);
 }

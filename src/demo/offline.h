@@ -40,10 +40,17 @@ struct CaptureRequest {
     // The window is this many times the video's size in each direction;
     // every frame is shrunk to the video's size by averaging (anti-aliasing).
     int supersample = 1;
+    // A cost probe: about this many frames spread evenly over the range are
+    // drawn unseen and timed (0: a capture). See render_cost_probe.
+    int probe_frames = 0;
+    // A file that gets one line per captured frame, "FRAME MILLISECONDS"
+    // (the frame's drawing, read-back and hand-over), or "" for none.
+    std::string frame_costs;
 };
 
 // The frames a capture request covers: frame `first` and `count` after it
-// (frame n shows the music at n / fps seconds). Fatal when it covers none.
+// (frame n shows the music at n / fps seconds). Fatal when it covers none or
+// starts at or after the end of the music.
 void capture_frame_range(const Demo& demo, const CaptureRequest& request, int64_t* first, int* count);
 
 // The sound that goes with `frames` frames at `fps` from frame `first_frame`
@@ -75,6 +82,14 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersa
 // A sound-only request writes the span of music and draws nothing; a
 // print-frames request prints "FIRST COUNT" on standard output.
 void render_capture(Demo* demo, const CaptureRequest& request);
+
+// Draws frames first, first + step, ... of the `count` frames from `first`,
+// step = ceil(count / request.probe_frames), as a capture would (read back
+// and handed to a writer that drops them) and prints "frames FIRST COUNT
+// STEP", then one line "cost FRAME MILLISECONDS" per frame drawn, on
+// standard output: what the range costs to capture, for cutting it into
+// segments of equal cost.
+void render_cost_probe(Demo* demo, const CaptureRequest& request, int64_t first, int count);
 
 // Reads the window's picture (the back buffer just drawn) as RGB, top row
 // first.

@@ -85,6 +85,9 @@ void print_usage(FILE* out) {
             "  --sound-only                 write only the capture's sound, as a float WAV file\n"
             "  --lossless                   encode the capture's video without loss (large files)\n"
             "  --print-frames               print the capture's first frame and frame count, then exit\n"
+            "  --probe N                    draw N frames spread evenly over the capture's range\n"
+            "                               unseen and print each one's cost in ms, then exit\n"
+            "  --frame-costs FILE           write each captured frame's cost (\"FRAME MS\") to FILE\n"
             "  --supersample N              draw shots and captures N times larger (2 to 4) and\n"
             "                               shrink them: anti-aliasing at N x N times the drawing\n"
             "  --audio-offset MS            shift the picture clock against the sound\n"
@@ -212,6 +215,19 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
             out->lossless = true;
         } else if (!strcmp(arg, "--print-frames")) {
             out->print_frames = true;
+        } else if (!strcmp(arg, "--probe")) {
+            if (!value(&v)) return false;
+            if (!parse_int(v, 1, 1000000, &out->probe_frames)) {
+                *error = std::string("malformed probe frame count '") + v + "' (expected 1 or more)";
+                return false;
+            }
+        } else if (!strcmp(arg, "--frame-costs")) {
+            if (!value(&v)) return false;
+            if (!*v) {
+                *error = "empty frame-costs file name";
+                return false;
+            }
+            out->frame_costs = v;
         } else if (!strcmp(arg, "--supersample")) {
             if (!value(&v)) return false;
             if (!parse_int(v, 1, 4, &out->supersample)) {
@@ -280,6 +296,14 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
         *error = "--frame-times only applies to a real-time run";
         return false;
     }
+    if (out->probe_frames > 0 && (!out->capture.empty() || out->print_frames)) {
+        *error = "--probe cannot be combined with --capture or --print-frames";
+        return false;
+    }
+    if (!out->frame_costs.empty() && (out->capture.empty() || out->sound_only)) {
+        *error = "--frame-costs only applies to a --capture with video";
+        return false;
+    }
     if (captures && !out->shots.empty()) {
         *error = "--shot and --capture cannot be combined";
         return false;
@@ -287,7 +311,9 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
     return true;
 }
 
-bool command_line_captures(const CommandLine& cl) { return !cl.capture.empty() || cl.print_frames; }
+bool command_line_captures(const CommandLine& cl) {
+    return !cl.capture.empty() || cl.print_frames || cl.probe_frames > 0;
+}
 
 bool command_line_skips_dialog(const CommandLine& cl) {
     return cl.setup_given || cl.data == DATA_OPTION_PACK_ONLY || !cl.shots.empty() ||

@@ -38,6 +38,8 @@ struct CommandLine {
     bool lossless = false;     // capture's video without loss
     bool print_frames = false; // print the capture's first frame and count, then exit
     int supersample = 1;       // shots and captures drawn this many times larger, then shrunk
+    int probe_frames = 0;      // --probe N: time N frames spread over the capture's range, 0 for none
+    std::string frame_costs;   // --frame-costs FILE: each captured frame's cost, "" for none
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none

@@ -205,6 +205,8 @@ int main(int argc, char** argv) {
             capture.lossless = cl.lossless;
             capture.print_frames = cl.print_frames;
             capture.supersample = cl.supersample;
+            capture.probe_frames = cl.probe_frames;
+            capture.frame_costs = cl.frame_costs;
             render_capture(demo, capture);
         } else {
             float from = cl.from_given ? cl.from_beat : 0.0f;

@@ -14,6 +14,16 @@
 // path.
 FILE* platform_temp_file_open(std::string* name_out);
 
+// Creates a new empty file beside `path` (same folder, hidden, a unique part
+// and `path`'s extension: ".NAME.part-XXXXXX.EXT"), recorded for removal
+// like the others, so an output can be written whole under it and renamed
+// into place. Returns false if no file could be made there; `name_out`
+// receives the path.
+bool platform_temp_file_beside(const std::string& path, std::string* name_out);
+
+// Stops recording `name` (renamed into place, it is no longer temporary).
+void platform_temp_file_forget(const std::string& name);
+
 // Deletes every recorded temporary file and forgets it. Safe to call twice.
 void platform_remove_temp_files();
 

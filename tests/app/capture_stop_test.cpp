@@ -67,4 +67,7 @@ TEST(CaptureStop, EscEndsTheCaptureWithAPlayableFile) {
     ProcessResult decode = process_run({"ffmpeg", "-v", "error", "-i", file, "-f", "null", "-"}, "", 120);
     EXPECT_EQ(decode.status, 0) << decode.err;
     EXPECT_TRUE(decode.err.empty()) << decode.err;
+    // The file was written under a temporary name and renamed: only it is left.
+    ProcessResult listed = process_run({"ls", "-A", dir}, "", 10);
+    EXPECT_EQ(listed.out, "whole.mp4\n");
 }

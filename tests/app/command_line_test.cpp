@@ -20,7 +20,8 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--help",
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--probe N",
+          "--frame-costs FILE", "--help",
           "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
@@ -34,25 +35,35 @@ TEST(DemoCommandLine, HelpListsTheKeysOfARealTimeRun) {
     }
 }
 
-TEST(DemoCommandLine, MalformedOrMisplacedLoopPrintsUsageAndExitsTwo) {
-    const struct {
-        std::vector<std::string> args;
-        const char* message;
-    } cases[] = {
-        {{"--loop", "28:20"}, "malformed loop '28:20'"},
-        {{"--loop", "20"}, "malformed loop '20'"},
-        {{"--loop", "-4:8"}, "malformed loop '-4:8'"},
-        {{"--loop", "20:x"}, "malformed loop '20:x'"},
-        {{"--loop"}, "missing value for --loop"},
-        {{"--loop", "20:28", "--shot", "24=/tmp/never.png"}, "--loop only applies to a real-time run"},
-    };
-    for (const auto& c : cases) {
+namespace {
+
+struct UsageCase {
+    std::vector<std::string> args;
+    const char* message;
+};
+
+// Each case's options end the program with status 2 and the case's message.
+void expect_usage_errors(const std::vector<UsageCase>& cases) {
+    for (const UsageCase& c : cases) {
         std::vector<std::string> argv = {PLUVOS_BINARY};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         ProcessResult r = process_run(argv, PLUVOS_DEMO_DIR, 30);
         EXPECT_EQ(r.status, 2) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+}  // namespace
+
+TEST(DemoCommandLine, MalformedOrMisplacedLoopPrintsUsageAndExitsTwo) {
+    expect_usage_errors({
+        {{"--loop", "28:20"}, "malformed loop '28:20'"},
+        {{"--loop", "20"}, "malformed loop '20'"},
+        {{"--loop", "-4:8"}, "malformed loop '-4:8'"},
+        {{"--loop", "20:x"}, "malformed loop '20:x'"},
+        {{"--loop"}, "missing value for --loop"},
+        {{"--loop", "20:28", "--shot", "24=/tmp/never.png"}, "--loop only applies to a real-time run"},
+    });
 }
 
 TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndAWritableFile) {
@@ -78,4 +89,17 @@ TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndAWritableFile) {
         EXPECT_EQ(r.status, c.status) << c.message;
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
+}
+
+TEST(DemoCommandLine, CostProbeAndFrameCostsAreCheckedBeforeAnyWindow) {
+    expect_usage_errors({
+        {{"--probe", "0"}, "malformed probe frame count '0'"},
+        {{"--probe", "x"}, "malformed probe frame count 'x'"},
+        {{"--probe", "4", "--capture", "/tmp/never.mp4"}, "--probe cannot be combined with --capture"},
+        {{"--probe", "4", "--print-frames"}, "--probe cannot be combined with --capture or --print-frames"},
+        {{"--frame-costs", ""}, "empty frame-costs file name"},
+        {{"--frame-costs", "/tmp/never.txt"}, "--frame-costs only applies to a --capture with video"},
+        {{"--frame-costs", "/tmp/never.txt", "--sound-only", "--capture", "/tmp/never.wav"},
+         "--frame-costs only applies to a --capture with video"},
+    });
 }

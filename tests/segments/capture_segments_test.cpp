@@ -2,13 +2,17 @@
 // capture of the same range: both encoded without loss, so the decoded
 // frames must match checksum for checksum, and the sound must too. The
 // segments run as local jobs, on two "hosts" that are both an sshd of the
-// test's own on 127.0.0.1, and with a segment that fails.
+// test's own on 127.0.0.1 (one of them blind to the program's folder, for
+// --send), with segments that fail, retried and resumed; the cut by cost
+// against the frames' measured cost; ranges and captures the program must
+// refuse or clean up after.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -91,8 +95,11 @@ protected:
         folder = make_folder("segments");
         ASSERT_FALSE(folder.empty());
         single = folder + "/single.mp4";
+        costs = folder + "/single.costs";
         ProcessResult r = process_run(
-            concat(concat({PLUVOS_BINARY, "--batch", "--windowed", "--aa", "none", "--capture", single}, PICTURE),
+            concat(concat({PLUVOS_BINARY, "--batch", "--windowed", "--aa", "none", "--capture", single,
+                           "--frame-costs", costs},
+                          PICTURE),
                    RANGE),
             PLUVOS_DEMO_DIR, 600, {"SDL_AUDIODRIVER=dummy"});
         ASSERT_EQ(r.status, 0) << r.out << r.err;
@@ -114,11 +121,11 @@ protected:
         EXPECT_NEAR(p.audio_seconds, p.video_seconds, 0.05);
     }
 
-    static std::string folder, single;
+    static std::string folder, single, costs;
     static std::vector<std::string> video, audio;
 };
 
-std::string CaptureSegments::folder, CaptureSegments::single;
+std::string CaptureSegments::folder, CaptureSegments::single, CaptureSegments::costs;
 std::vector<std::string> CaptureSegments::video, CaptureSegments::audio;
 
 TEST_F(CaptureSegments, LocalJobsJoinFrameForFrame) {
@@ -144,7 +151,9 @@ struct Sshd {
     Process process;
 };
 
-bool start_sshd(Sshd* s, std::string* why) {
+// With `hidden` set, sshd runs in a mount namespace of its own where an
+// empty tmpfs covers that folder: a host that cannot see it.
+bool start_sshd(Sshd* s, std::string* why, const std::string& hidden = "") {
     s->folder = make_folder("sshd");
     if (s->folder.empty()) return *why = "no temporary folder", false;
     const std::string f = s->folder;
@@ -167,7 +176,14 @@ bool start_sshd(Sshd* s, std::string* why) {
     config.close();
     s->key = f + "/user_key";
     const char* sshd = access("/usr/sbin/sshd", X_OK) == 0 ? "/usr/sbin/sshd" : "sshd";
-    s->process = process_start({sshd, "-D", "-e", "-f", f + "/sshd_config"}, f);
+    if (hidden.empty()) {
+        s->process = process_start({sshd, "-D", "-e", "-f", f + "/sshd_config"}, f);
+    } else {
+        s->process = process_start({"unshare", "--mount", "sh", "-c",
+                                    "mount -t tmpfs -o size=1m pluvos-hidden \"$1\" && exec \"$2\" -D -e -f \"$3\"", "sh",
+                                    hidden, sshd, f + "/sshd_config"},
+                                   f);
+    }
     // Ready when a login runs a command.
     for (int i = 0; i < 100; ++i) {
         ProcessResult r = process_run({"ssh", "-p", std::to_string(s->port), "-i", s->key, "-o", "BatchMode=yes",
@@ -184,18 +200,26 @@ bool start_sshd(Sshd* s, std::string* why) {
     return *why = "sshd did not accept a login", false;
 }
 
+// The ssh command that logs in to the test's sshd.
+std::string ssh_command(const Sshd& sshd) {
+    return "ssh -p " + std::to_string(sshd.port) + " -i " + sshd.key +
+           " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o LogLevel=ERROR";
+}
+
+// A login file naming the test's sshd twice, as two hosts of one job each.
+std::string write_two_hosts(const std::string& folder) {
+    const std::string logins = folder + "/hosts";
+    std::ofstream hosts(logins);
+    hosts << "1/127.0.0.1\n1/localhost\n";
+    return logins;
+}
+
 TEST_F(CaptureSegments, TwoHostsOverSshJoinFrameForFrame) {
     Sshd sshd;
     std::string why;
     ASSERT_TRUE(start_sshd(&sshd, &why)) << why;
-    const std::string logins = sshd.folder + "/hosts";
-    {
-        std::ofstream hosts(logins);
-        hosts << "1/127.0.0.1\n1/localhost\n";
-    }
-    const std::string ssh = "ssh -p " + std::to_string(sshd.port) + " -i " + sshd.key +
-                            " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null"
-                            " -o LogLevel=ERROR";
+    const std::string logins = write_two_hosts(sshd.folder);
+    const std::string ssh = ssh_command(sshd);
     const std::string joined = folder + "/hosts.mp4";
     ProcessResult r = process_run(concat(concat({"bash", SCRIPT, "--out", joined, "--aa", "none", "--segments",
                                                  "2", "--sshloginfile", logins, "--ssh", ssh, "--pluvos",
@@ -207,6 +231,29 @@ TEST_F(CaptureSegments, TwoHostsOverSshJoinFrameForFrame) {
     expect_same_as_single(joined);
     remove_tree(sshd.folder);
 }
+
+// A wrapper in place of the program in `folder`: the shell lines `before`,
+// then the program itself; the data file beside it, as hosts are checked for.
+std::string write_wrapper(const std::string& folder, const std::string& before) {
+    const std::string wrapper = folder + "/pluvos";
+    {
+        std::ofstream w(wrapper);
+        w << "#!/bin/sh\n" << before << "exec " << PLUVOS_BINARY << " \"$@\"\n";
+    }
+    chmod(wrapper.c_str(), 0755);
+    symlink((std::string(PLUVOS_DEMO_DIR) + "/data.ztl").c_str(), (folder + "/data.ztl").c_str());
+    return wrapper;
+}
+
+// The first frame and the frame count of the range.
+bool range_frames(long long* first, long long* count) {
+    ProcessResult frames = process_run(
+        concat(concat({PLUVOS_BINARY, "--batch", "--windowed", "--aa", "none", "--print-frames"}, PICTURE), RANGE),
+        PLUVOS_DEMO_DIR, 300, {"SDL_AUDIODRIVER=dummy"});
+    return frames.status == 0 && sscanf(frames.out.c_str(), "%lld %lld", first, count) == 2;
+}
+
+bool exists(const std::string& path) { return access(path.c_str(), F_OK) == 0; }
 
 // A wrapper in place of the program that fails on the second of three
 // segments.
@@ -222,19 +269,15 @@ TEST_F(CaptureSegments, AFailedSegmentFailsTheRunAndLeavesNoOutput) {
 
     const std::string work = make_folder("failing");
     ASSERT_FALSE(work.empty());
-    const std::string wrapper = work + "/pluvos";
-    {
-        std::ofstream w(wrapper);
-        w << "#!/bin/sh\ncase \" $* \" in\n  *' --frames " << second
-          << ":'*) echo 'segment broke on purpose' >&2; exit 1 ;;\n"
-          << "esac\nexec " << PLUVOS_BINARY << " \"$@\"\n";
-    }
-    chmod(wrapper.c_str(), 0755);
+    std::ostringstream breaks;
+    breaks << "case \" $* \" in\n  *' --frames " << second
+           << ":'*) echo 'segment broke on purpose' >&2; exit 1 ;;\nesac\n";
+    const std::string wrapper = write_wrapper(work, breaks.str());
     const std::string tmp = work + "/tmp";
     mkdir(tmp.c_str(), 0755);
     const std::string out = work + "/out.mp4";
-    ProcessResult r = process_run(concat(concat({"bash", SCRIPT, "--out", out, "--aa", "none", "--segments", "3",
-                                                 "-j", "2", "--pluvos", wrapper},
+    ProcessResult r = process_run(concat(concat({"bash", SCRIPT, "--out", out, "--aa", "none", "--cut", "frames",
+                                                 "--segments", "3", "-j", "2", "--pluvos", wrapper},
                                                 PICTURE),
                                          RANGE),
                                   PLUVOS_SOURCE_DIR, 900, {"TMPDIR=" + tmp});
@@ -248,7 +291,7 @@ TEST_F(CaptureSegments, AFailedSegmentFailsTheRunAndLeavesNoOutput) {
         if (DIR* d = opendir(dir.c_str())) {
             while (dirent* e = readdir(d)) {
                 const std::string name = e->d_name;
-                if (name == "." || name == ".." || name == "pluvos" || name == "tmp") continue;
+                if (name == "." || name == ".." || name == "pluvos" || name == "data.ztl" || name == "tmp") continue;
                 ++left;
                 ADD_FAILURE() << "left behind: " << dir << "/" << name;
             }
@@ -257,6 +300,250 @@ TEST_F(CaptureSegments, AFailedSegmentFailsTheRunAndLeavesNoOutput) {
     }
     EXPECT_EQ(left, 0);
     remove_tree(work);
+}
+
+// The cut by cost against what the frames of the range cost in the single
+// capture (its --frame-costs): the range runs from the city's dear frames
+// into the presentation's cheap ones, so equal frame counts are far from
+// equal cost, and the probe's cut must come close.
+TEST_F(CaptureSegments, TheCostCutGivesSegmentsOfNearlyEqualMeasuredCost) {
+    std::ifstream in(costs);
+    std::vector<std::pair<long long, double>> measured;
+    long long frame = 0;
+    double ms = 0;
+    while (in >> frame >> ms) measured.emplace_back(frame, ms);
+    ASSERT_EQ(measured.size(), video.size());
+    const long long first = measured.front().first, count = static_cast<long long>(measured.size());
+    auto cost_of = [&](long long a, long long b) {
+        double sum = 0;
+        for (const auto& m : measured) sum += m.first >= a && m.first < b ? m.second : 0.0;
+        return sum;
+    };
+    auto imbalance = [&](const std::vector<long long>& bounds) {
+        double most = 0, least = 1e30;
+        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
+            const double c = cost_of(bounds[i], bounds[i + 1]);
+            most = std::max(most, c);
+            least = std::min(least, c);
+        }
+        return most / least;
+    };
+
+    ProcessResult r = process_run(
+        concat(concat({"bash", SCRIPT, "--out", folder + "/unused.mp4", "--aa", "none", "--segments", "2",
+                       "--cut", "cost", "--dry-run", "--pluvos", PLUVOS_BINARY},
+                      PICTURE),
+               RANGE),
+        PLUVOS_SOURCE_DIR, 600);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("probe: "), std::string::npos) << r.err;
+    std::vector<long long> cut = {first};
+    std::istringstream lines(r.err);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long a = 0, last = 0;
+        int index = 0;
+        if (sscanf(line.c_str(), "capture-segments:   segment %d: frames %lld to %lld", &index, &a, &last) == 3) {
+            EXPECT_EQ(a, cut.back()) << line;
+            cut.push_back(last + 1);
+        }
+    }
+    ASSERT_EQ(cut.size(), 3u) << r.err;
+    EXPECT_EQ(cut.back(), first + count);
+    EXPECT_FALSE(exists(folder + "/unused.mp4"));
+
+    const double by_frames = imbalance({first, first + count / 2, first + count});
+    const double by_cost = imbalance(cut);
+    EXPECT_GT(by_frames, 1.5) << "the range's frames no longer differ enough in cost to test the cut";
+    EXPECT_LT(by_cost, 1.25) << "cost cut at frame " << cut[1] << " of " << first << ".." << first + count;
+}
+
+// --send to hosts that cannot see the program's folder: without it, the
+// check names the host and what it lacks before any segment starts; with
+// it, the program and data are sent, render the range, and are removed.
+TEST_F(CaptureSegments, SendRendersOnHostsWithoutTheProgram) {
+    if (geteuid() != 0) GTEST_SKIP() << "hiding a folder from sshd needs a mount namespace (root)";
+    const std::string program = make_folder("program");
+    ASSERT_FALSE(program.empty());
+    for (const std::string& file : {std::string(PLUVOS_BINARY), std::string(PLUVOS_DEMO_DIR) + "/data.ztl"})
+        ASSERT_EQ(process_run({"cp", file, program + "/"}, "/", 60).status, 0);
+    Sshd sshd;
+    std::string why;
+    ASSERT_TRUE(start_sshd(&sshd, &why, program)) << why;
+    const std::string logins = write_two_hosts(sshd.folder);
+    const std::string joined = folder + "/sent.mp4";
+    const std::vector<std::string> run = concat(concat({"bash", SCRIPT, "--out", joined, "--aa", "none", "--segments",
+                                                        "2", "--sshloginfile", logins, "--ssh", ssh_command(sshd),
+                                                        "--pluvos", program + "/pluvos"},
+                                                       PICTURE),
+                                                RANGE);
+
+    ProcessResult checked = process_run(run, PLUVOS_SOURCE_DIR, 300);
+    EXPECT_EQ(checked.status, 1);
+    for (const std::string host : {"127.0.0.1", "localhost"}) {
+        EXPECT_NE(checked.err.find(host + " lacks the program (" + program + "/pluvos)"), std::string::npos)
+            << checked.err;
+    }
+    EXPECT_NE(checked.err.find("no segment was started"), std::string::npos) << checked.err;
+    EXPECT_EQ((checked.out + checked.err).find("segment 000:"), std::string::npos) << checked.err;
+    EXPECT_FALSE(exists(joined));
+
+    ProcessResult r = process_run(concat(run, {"--send"}), PLUVOS_SOURCE_DIR, 900);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    expect_same_as_single(joined);
+    const size_t at = r.err.find("(/tmp/pluvos-send.");
+    ASSERT_NE(at, std::string::npos) << r.err;
+    const std::string sent = r.err.substr(at + 1, r.err.find(')', at) - at - 1);
+    EXPECT_FALSE(exists(sent)) << sent << " was not removed";
+    remove_tree(sshd.folder);
+    remove_tree(program);
+}
+
+// A segment that fails once is tried again on the other host, and the run
+// succeeds; the login file and the output are named relative to the folder
+// the script starts in.
+TEST_F(CaptureSegments, AFailedSegmentSucceedsOnItsRetryOnAnotherHost) {
+    long long first = -1, count = -1;
+    ASSERT_TRUE(range_frames(&first, &count));
+    const std::string work = make_folder("retry");
+    ASSERT_FALSE(work.empty());
+    std::ostringstream once;
+    once << "case \" $* \" in\n  *' --frames " << first + count / 2 << ":'*)\n"
+         << "    if [ ! -e " << work << "/failed ]; then touch " << work
+         << "/failed; echo 'segment broke once' >&2; exit 1; fi ;;\nesac\n";
+    const std::string wrapper = write_wrapper(work, once.str());
+    Sshd sshd;
+    std::string why;
+    ASSERT_TRUE(start_sshd(&sshd, &why)) << why;
+    write_two_hosts(work);
+    ProcessResult r = process_run(concat(concat({"bash", SCRIPT, "--out", "retried.mp4", "--aa", "none", "--cut",
+                                                 "frames", "--segments", "2", "--retries", "1", "--sshloginfile",
+                                                 "hosts", "--ssh", ssh_command(sshd), "--pluvos", wrapper},
+                                                PICTURE),
+                                         RANGE),
+                                  work, 900);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE((r.out + r.err).find("segment broke once"), std::string::npos) << r.out << r.err;
+    EXPECT_NE(r.err.find("segment 001 failed on localhost"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("segment 001 done on 127.0.0.1 (retry 1)"), std::string::npos) << r.err;
+    expect_same_as_single(work + "/retried.mp4");
+    remove_tree(sshd.folder);
+    remove_tree(work);
+}
+
+// A run that ends with a segment missing keeps the finished ones in --keep;
+// started again, it renders only the missing segment and the one whose
+// file was cut short, and joins frame for frame equal.
+TEST_F(CaptureSegments, AResumedRunRendersOnlyTheMissingSegments) {
+    long long first = -1, count = -1;
+    ASSERT_TRUE(range_frames(&first, &count));
+    const std::string work = make_folder("resume");
+    ASSERT_FALSE(work.empty());
+    const long long third = first + count * 2 / 3;
+    std::ostringstream logged;
+    logged << "echo \"$*\" >>" << work << "/calls\n"
+           << "if [ -e " << work << "/break ]; then case \" $* \" in *' --frames " << third
+           << ":'*) echo 'interrupted on purpose' >&2; exit 1 ;; esac; fi\n";
+    const std::string wrapper = write_wrapper(work, logged.str());
+    const std::string kept = work + "/kept", out = work + "/out.mp4";
+    const std::vector<std::string> run =
+        concat(concat({"bash", SCRIPT, "--out", out, "--aa", "none", "--cut", "frames", "--segments", "3", "-j", "2",
+                       "--retries", "0", "--keep", kept, "--pluvos", wrapper},
+                      PICTURE),
+               RANGE);
+    std::ofstream(work + "/break").close();
+    ProcessResult broken = process_run(run, PLUVOS_SOURCE_DIR, 900);
+    EXPECT_EQ(broken.status, 1) << broken.err;
+    EXPECT_FALSE(exists(out));
+    ASSERT_TRUE(exists(kept + "/segment_000.mp4"));
+    ASSERT_TRUE(exists(kept + "/segment_001.mp4"));
+    EXPECT_FALSE(exists(kept + "/segment_002.mp4"));
+    // The second segment's file cut short, as by a copy interrupted halfway.
+    struct stat st;
+    ASSERT_EQ(stat((kept + "/segment_001.mp4").c_str(), &st), 0);
+    ASSERT_EQ(truncate((kept + "/segment_001.mp4").c_str(), st.st_size / 2), 0);
+
+    unlink((work + "/break").c_str());
+    unlink((work + "/calls").c_str());
+    ProcessResult r = process_run(run, PLUVOS_SOURCE_DIR, 900);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find("segment 000 is already whole"), std::string::npos) << r.err;
+    std::ifstream calls(work + "/calls");
+    std::vector<std::string> rendered;
+    std::string line;
+    while (std::getline(calls, line)) {
+        const size_t at = line.find("--frames ");
+        if (at != std::string::npos) rendered.push_back(line.substr(at + 9, line.find(' ', at + 9) - at - 9));
+    }
+    std::sort(rendered.begin(), rendered.end());
+    const std::vector<std::string> expected = {
+        std::to_string(first + count / 3) + ":" + std::to_string(third),
+        std::to_string(third) + ":" + std::to_string(first + count)};
+    EXPECT_EQ(rendered, expected);
+    expect_same_as_single(out);
+    remove_tree(work);
+}
+
+// Ranges outside the show are refused with status 1 and a message, by the
+// script and by the program, and nothing is written.
+TEST_F(CaptureSegments, ARangeOutsideTheShowIsRefused) {
+    const std::string work = make_folder("refused");
+    ASSERT_FALSE(work.empty());
+    const std::string file = work + "/out.mp4";
+    const std::vector<std::string> script = {"bash", SCRIPT, "--out", file, "--pluvos", PLUVOS_BINARY,
+                                             "--resolution", "320x180", "--aa", "none"};
+    const std::vector<std::string> program = {PLUVOS_BINARY, "--batch", "--windowed", "--resolution", "320x180",
+                                              "--aa", "none", "--fps", "30", "--capture", file};
+    struct Case {
+        std::vector<std::string> argv;
+        const char* message;
+    };
+    const Case cases[] = {
+        {concat(script, {"--from", "400", "--to", "420"}), "Beat 400 is at or after the end of the music"},
+        {concat(script, {"--from", "10", "--to", "10"}), "Nothing to capture between beats 10 and 10"},
+        {concat(program, {"--from", "400", "--to", "420"}), "Beat 400 is at or after the end of the music"},
+        {concat(program, {"--from", "300"}), "Beat 300 is at or after the end of the music"},
+        {concat(program, {"--frames", "4500:4510"}), "Frame 4500 is at or after the end of the music"},
+        {concat(program, {"--from", "12", "--to", "8"}), "Nothing to capture between beats 12 and 8"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = process_run(c.argv, PLUVOS_DEMO_DIR, 300, {"SDL_AUDIODRIVER=dummy"});
+        EXPECT_EQ(r.status, 1) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("frame 1/"), std::string::npos) << "a frame was drawn: " << r.err;
+        EXPECT_FALSE(exists(file)) << c.message;
+    }
+    remove_tree(work);
+}
+
+// A capture into a folder too small for it (a 100 KB tmpfs in a mount
+// namespace of its own) fails with status 1 and leaves nothing there, for
+// the video and for the sound alone.
+TEST_F(CaptureSegments, ACaptureIntoAFolderTooSmallLeavesNoFile) {
+    const std::string small = make_folder("full");
+    ASSERT_FALSE(small.empty());
+    const std::vector<std::string> in_small_folder = {
+        "unshare", "--user", "--map-root-user", "--mount", "sh", "-c",
+        "dir=$1; shift; mount -t tmpfs -o size=100k pluvos-full \"$dir\" || exit 90\n"
+        "\"$@\"; status=$?; echo \"left: [$(ls -A \"$dir\")]\"; exit $status",
+        "sh", small, PLUVOS_BINARY, "--batch", "--windowed", "--aa", "none"};
+    struct Case {
+        std::vector<std::string> capture;
+        const char* message;
+    };
+    const Case cases[] = {
+        {concat(concat({"--capture", small + "/out.mp4"}, PICTURE), RANGE), "No space left on device"},
+        {{"--sound-only", "--fps", "30", "--capture", small + "/sound.wav"}, "Failed to write"},
+    };
+    for (const Case& c : cases) {
+        ProcessResult r = process_run(concat(in_small_folder, c.capture), PLUVOS_DEMO_DIR, 600,
+                                      {"SDL_AUDIODRIVER=dummy"});
+        ASSERT_NE(r.status, 90) << "could not mount a small folder: " << r.err;
+        EXPECT_EQ(r.status, 1) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.out.find("left: []"), std::string::npos) << r.out;
+    }
+    remove_tree(small);
 }
 
 }  // namespace
