@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/video.h"
 
 namespace {
 
@@ -46,22 +47,6 @@ void remove_tree(const std::string& path) {
 std::vector<std::string> concat(std::vector<std::string> a, const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
-}
-
-// The checksum of every decoded frame of one stream ("v" or "a"), in order.
-std::vector<std::string> frame_checksums(const std::string& file, const char* stream) {
-    ProcessResult r = process_run({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", file, "-map",
-                                   std::string("0:") + stream, "-f", "framemd5", "-"},
-                                  "/", 300);
-    std::vector<std::string> sums;
-    if (r.status != 0) return sums;
-    std::istringstream lines(r.out);
-    std::string line;
-    while (std::getline(lines, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        sums.push_back(line.substr(line.rfind(',') + 1));
-    }
-    return sums;
 }
 
 struct Probe {
