@@ -40,6 +40,7 @@ struct CommandLine {
     int supersample = 1;       // shots and captures drawn this many times larger, then shrunk
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
+    bool watch = false;        // --watch: reload saved loose files by themselves
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
 
     bool help = false;

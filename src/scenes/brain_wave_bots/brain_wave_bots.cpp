@@ -143,6 +143,12 @@ void BrainWaveBots::resize(int width, int height) {
     model.set_viewport(width, height, aspect_ratio);
 }
 
+void BrainWaveBots::release() {
+    ModelScene::release();
+    solid_picture.release();
+    blur_picture.release();
+}
+
 // The solid pass alone, as a render target cleared to transparent black
 // would hold it, at half size: the whole window is cleared (the bars beside
 // the picture are black anyway), the pass drawn into the lower left corner

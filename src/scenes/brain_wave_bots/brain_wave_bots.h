@@ -34,13 +34,14 @@ public:
     void init() override;
     void render() override;
     void resize(int width, int height) override;
+    void release() override;
 
     Material* brain_materials[5] = {};  // "brainmat1".."brainmat5", owned by model
     std::unique_ptr<Effects::Oscilloscope> scope;
     Texture* scope_texture = nullptr;   // the oscilloscope's picture; owned by its target
     std::unique_ptr<Effects::RadialBlur> wave_blur;
     // The solid pass and its blur, each half the window's size (rounded
-    // up); their GL textures live until the process ends.
+    // up); their GL textures live until release.
     Texture solid_picture;
     Texture blur_picture;
 

@@ -130,6 +130,12 @@ void CityRise::render() {
     }
 }
 
+void CityRise::release() {
+    ModelScene::release();
+    camera_flight_1.release_gl();
+    camera_flight_2.release_gl();
+}
+
 void CityRise::rise_buildings(float since_first) {
     for (size_t i = 0; i < buildings.size(); i++) {
         GeomObject& building = *buildings[i];

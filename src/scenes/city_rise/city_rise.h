@@ -26,6 +26,7 @@ class CityRise : public ModelScene {
 public:
     void init() override;
     void render() override;
+    void release() override;
 
     Objects3D camera_flight_1;   // only its animated camera is used
     Objects3D camera_flight_2;

@@ -153,3 +153,8 @@ void PluvoPresent::resize(int width, int height) {
     Scene::resize(width, height);
     for (Objects3D& model : models) model.set_viewport(width, height, aspect_ratio);
 }
+
+void PluvoPresent::release() {
+    for (Objects3D& model : models) model.release_gl();
+    for (Texture& portrait : portraits) portrait.release();
+}

@@ -115,6 +115,8 @@ void ModelScene::resize(int width, int height) {
     model.set_viewport(width, height, aspect_ratio);
 }
 
+void ModelScene::release() { model.release_gl(); }
+
 void ModelScene::load_model(const char* path, bool needs_camera) {
     lighting = true;
     blend = true;

@@ -83,6 +83,9 @@ class ModelScene : public Scene {
 public:
     // Scene::resize, then the model's viewport.
     void resize(int width, int height) override;
+    // The model's GL objects (Objects3D::release_gl); the effects a scene
+    // owns free theirs when destroyed.
+    void release() override;
 
     Objects3D model;
     Vector4 bbox_min, bbox_max;  // the scene's box: the whole model's unless the scene picks one

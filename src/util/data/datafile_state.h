@@ -16,6 +16,7 @@ struct DataFileState {
     // differs from it only in case (data_match_file_case).
     std::unordered_map<std::string, std::string> disk_names;
     void (*access_hook)() = nullptr;
+    std::vector<std::string>* read_log = nullptr;  // see set_data_read_log
 };
 
 DataFileState& data_state();

@@ -1,8 +1,10 @@
 // Objects3D::load: the whole road of a scene file into a drawable scene, in
 // each data mode, and the textures its materials name.
+#include <GL/glew.h>
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -15,10 +17,13 @@
 
 namespace {
 
-// The textures made for scene materials. Materials only point at them; they
-// stay alive until the process ends, as the scenes do.
+// The textures made for scene materials, one per image path: every model
+// that names an image shares its texture, so a model loaded again (a reload)
+// makes none. Materials only point at them; they stay alive until the
+// process ends, as the scenes do. A changed image is reloaded into the same
+// Texture (texture_reload.h).
 struct SceneTextureStore {
-    std::vector<std::unique_ptr<Texture>> textures;
+    std::map<std::string, std::unique_ptr<Texture>> textures;
 };
 
 SceneTextureStore& scene_textures() {
@@ -26,17 +31,37 @@ SceneTextureStore& scene_textures() {
     return store;
 }
 
-// A texture loaded from `path` (through the data access layer, so write mode
-// collects the image too) with mipmaps, linear filtering and repeat wrapping.
+// The texture of `path`, loaded (through the data access layer, so write
+// mode collects the image too) with mipmaps, linear filtering and repeat
+// wrapping the first time it is asked for.
 Texture* load_scene_texture(const std::string& path) {
+    std::unique_ptr<Texture>& slot = scene_textures().textures[path];
+    if (slot) return slot.get();
     std::unique_ptr<Texture> texture(new Texture());
-    if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR))
+    if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR)) {
+        scene_textures().textures.erase(path);
         FATAL("Failed to load texture %s\n", path.c_str());
-    scene_textures().textures.push_back(std::move(texture));
-    return scene_textures().textures.back().get();
+    }
+    slot = std::move(texture);
+    return slot.get();
 }
 
 }  // namespace
+
+void Objects3D::release_gl() {
+    for (const std::unique_ptr<GeomObject>& object : geom_objects) {
+        if (object->vertex_buffer != 0) glDeleteBuffersARB(1, &object->vertex_buffer);
+        if (object->index_buffer != 0) glDeleteBuffersARB(1, &object->index_buffer);
+        object->vertex_buffer = object->index_buffer = 0;
+        object->buffer_allocated = false;
+        object->vertex_data_dirty = object->index_data_dirty = true;
+    }
+    for (const std::unique_ptr<Light>& light : lights) {
+        if (light->shadow_texture != 0) glDeleteTextures(1, &light->shadow_texture);
+        if (light->shadow_framebuffer != 0) glDeleteFramebuffersEXT(1, &light->shadow_framebuffer);
+        light->shadow_texture = light->shadow_framebuffer = 0;
+    }
+}
 
 bool Objects3D::load(const char* path) {
     FATAL_IF_NULL(path);
