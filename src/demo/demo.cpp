@@ -75,10 +75,7 @@ void Demo::start(float from_beat, int audio_offset_ms) {
         music->seek(music->seconds_at_beat(from_beat));
     }
     music->picture_offset_seconds = audio_offset_ms / 1000.0;
-    if (data_mode == DATA_LOOSE) {
-        stamp_loose_files();  // what a reload compares with
-        if (watch) start_watching();
-    }
+    if (data_mode == DATA_LOOSE && watch) start_watching();
     loading_screen_fade_out();
     music->set_volume(1.0f);
     music->play();

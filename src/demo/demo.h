@@ -7,7 +7,6 @@
 // destroyed by the destructor, in timeline order.
 #pragma once
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -117,6 +116,12 @@ public:
     // --watch: from start on, saves in the loose folder reload by themselves
     // once they have settled (see demo_reload.cpp). Set before start.
     bool watch = false;
+    // Starts watching the loose folder: start does it in a --loose run with
+    // --watch.
+    void start_watching();
+    // Once per frame of run: reads the watch's events and reloads when the
+    // folder has been quiet long enough after a save; true when it did.
+    bool poll_watch();
 
     std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
     std::vector<const char*> scene_names;  // per scene, static texts
@@ -151,12 +156,7 @@ private:
 
     // Reloading (demo_reload.cpp).
     std::vector<std::vector<std::string>> scene_files;  // per scene: the files its set-up read
-    std::map<std::string, FileStamp> loose_stamps;      // every known loose file as last read
     FileWatch* file_watch = nullptr;                    // --watch, from start on
     double watch_settle_at = -1.0;                      // tick seconds of the pending reload, -1 none
-    std::vector<std::string> known_loose_files() const;
-    void stamp_loose_files();
-    void start_watching();
-    void poll_watch();
     bool set_up_scene_again(size_t index, std::string* what);
 };

@@ -1,10 +1,10 @@
 // The driver's reload of changed loose files (F5, --watch).
 //
-// Every loose file the run has read is known with its stamp from the start
-// of the show: the shader programs' sources, the images behind textures,
-// the music description's timing files and the files each scene's set-up
-// read. A reload compares the stamps with the files on disk and hands each
-// changed file to what was made from it. Every load that can fail runs
+// The file-access layer keeps every loose file the run has read with its
+// stamp when it was read (data_files_read). A reload compares those stamps
+// with the files on disk and hands each changed file to what was made from
+// it: the shader programs built from it, the textures made from it, the
+// music's timing, or the scenes whose set-up read it. Every load that can fail runs
 // guarded (guarded_load.h): its failure becomes a message, and what was made
 // before stays in use.
 #include <algorithm>
@@ -32,39 +32,23 @@ const char* const LOOSE_FOLDER = "data";
 // the old one), and a burst of saves reloads once.
 const double WATCH_SETTLE_SECONDS = 0.05;
 
-void add_once(std::vector<std::string>& files, const std::string& file) {
-    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
-}
-
 // The file on disk behind a loaded image.
 std::string image_file(const std::string& path) { return data_disk_path(path.c_str()); }
 
 }  // namespace
 
-std::vector<std::string> Demo::known_loose_files() const {
-    std::vector<std::string> files;
-    for (const std::vector<std::string>& read : scene_files)
-        for (const std::string& file : read) add_once(files, file);
-    for (const std::string& path : loaded_image_paths()) add_once(files, image_file(path));
-    for (const std::string& file : music->timing_files) add_once(files, file);
-    for (const std::string& file : shader_source_files()) add_once(files, file);
-    return files;
-}
-
-void Demo::stamp_loose_files() {
-    for (const std::string& file : known_loose_files())
-        if (!loose_stamps.count(file)) loose_stamps[file] = platform_file_stamp(file);
-}
-
 int Demo::reload_changed_files() {
-    stamp_loose_files();  // files first read since the last reload
     std::vector<std::string> changed;
-    for (auto& [file, stamp] : loose_stamps) {
+    std::vector<FileStamp> stamps;
+    for (const auto& [file, stamp] : data_files_read()) {
         const FileStamp now = platform_file_stamp(file);
         if (now == stamp) continue;
-        stamp = now;
         changed.push_back(file);
+        stamps.push_back(now);
     }
+    // Seen now: a file nothing reads again is not changed at the next
+    // reload. What is read again below takes the stamp of that reading.
+    for (size_t i = 0; i < changed.size(); ++i) data_set_read_stamp(changed[i], stamps[i]);
     reload_log.clear();
     if (changed.empty()) {
         printf("reload: no loose file changed\n");
@@ -156,7 +140,6 @@ int Demo::reload_changed_files() {
         // The new scenes first see their start, as after a seek to this beat.
         if (renewed) prime_first_frames(beat);
     }
-    stamp_loose_files();  // files a new set-up read for the first time
     if (failed) overlay_visible = true;  // the messages are shown there too
     fflush(stdout);
     return failed;
@@ -199,11 +182,12 @@ void Demo::start_watching() {
     fflush(stdout);
 }
 
-void Demo::poll_watch() {
-    if (file_watch == nullptr) return;
+bool Demo::poll_watch() {
+    if (file_watch == nullptr) return false;
     const double now = platform_ticks_seconds();
     if (platform_watch_poll(file_watch)) watch_settle_at = now + WATCH_SETTLE_SECONDS;
-    if (watch_settle_at < 0.0 || now < watch_settle_at) return;
+    if (watch_settle_at < 0.0 || now < watch_settle_at) return false;
     watch_settle_at = -1.0;
     reload_changed_files();
+    return true;
 }

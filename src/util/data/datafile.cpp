@@ -102,7 +102,9 @@ const char* disk_path(const char* path) {
 }
 
 void log_read(const char* disk_name) {
-    if (data_state().read_log) data_state().read_log->push_back(disk_name);
+    DataFileState& s = data_state();
+    s.files_read[disk_name] = platform_file_stamp(disk_name);
+    if (s.read_log) s.read_log->push_back(disk_name);
 }
 
 char* load_from_disk(const char* path, const char* fopen_mode, bool add_terminator,
@@ -299,6 +301,12 @@ void remove_temp_files() { platform_remove_temp_files(); }
 void set_data_access_hook(void (*hook)()) { data_state().access_hook = hook; }
 
 std::string data_disk_path(const char* path) { return disk_path(path); }
+
+const std::map<std::string, FileStamp>& data_files_read() { return data_state().files_read; }
+
+void data_set_read_stamp(const std::string& path, const FileStamp& stamp) {
+    data_state().files_read[path] = stamp;
+}
 
 std::vector<std::string>* set_data_read_log(std::vector<std::string>* log) {
     std::vector<std::string>* previous = data_state().read_log;

@@ -16,8 +16,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/file_watch.h"
 
 class TiXmlDocument;
 
@@ -123,6 +126,13 @@ void remove_temp_files();
 // set-up reads. Null, the default, for none.
 // Returns the log it replaces.
 std::vector<std::string>* set_data_read_log(std::vector<std::string>* log);
+
+// Loose and write mode: every file read from disk so far (by its path on
+// disk), with its stamp when it was last read: what a reload compares the
+// files with to find those saved since.
+const std::map<std::string, FileStamp>& data_files_read();
+// Replaces the stamp a file read before is compared with.
+void data_set_read_stamp(const std::string& path, const FileStamp& stamp);
 
 // Called after every successful access (the loading screen's redraw), not on
 // the duplicate paths of write mode. Null for none (the default).

@@ -2,6 +2,7 @@
 // halves (datafile.cpp, datafile_pack.cpp).
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -17,6 +18,7 @@ struct DataFileState {
     std::unordered_map<std::string, std::string> disk_names;
     void (*access_hook)() = nullptr;
     std::vector<std::string>* read_log = nullptr;  // see set_data_read_log
+    std::map<std::string, FileStamp> files_read;     // see data_files_read
 };
 
 DataFileState& data_state();

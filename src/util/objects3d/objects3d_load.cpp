@@ -17,13 +17,15 @@
 
 namespace {
 
-// The textures made for scene materials, one per image path: every model
-// that names an image shares its texture, so a model loaded again (a reload)
-// makes none. Materials only point at them; they stay alive until the
-// process ends, as the scenes do. A changed image is reloaded into the same
-// Texture (texture_reload.h).
+// The textures made for scene materials. Materials only point at them; they
+// stay alive until the process ends, as the scenes do. Loose files give one
+// texture per image path, shared by every model that names the image, so a
+// model loaded again (a reload) makes none; a changed image is reloaded into
+// the same Texture (texture_reload.h). The other modes read every image
+// named, so that write mode collects each one.
 struct SceneTextureStore {
-    std::map<std::string, std::unique_ptr<Texture>> textures;
+    std::map<std::string, std::unique_ptr<Texture>> shared;  // loose mode, by path
+    std::vector<std::unique_ptr<Texture>> textures;          // read and write mode
 };
 
 SceneTextureStore& scene_textures() {
@@ -31,19 +33,22 @@ SceneTextureStore& scene_textures() {
     return store;
 }
 
-// The texture of `path`, loaded (through the data access layer, so write
-// mode collects the image too) with mipmaps, linear filtering and repeat
-// wrapping the first time it is asked for.
+// A texture of `path`, loaded (through the data access layer, so write mode
+// collects the image too) with mipmaps, linear filtering and repeat wrapping;
+// in loose mode the one made before for the path, if any.
 Texture* load_scene_texture(const std::string& path) {
-    std::unique_ptr<Texture>& slot = scene_textures().textures[path];
-    if (slot) return slot.get();
-    std::unique_ptr<Texture> texture(new Texture());
-    if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR)) {
-        scene_textures().textures.erase(path);
-        FATAL("Failed to load texture %s\n", path.c_str());
+    SceneTextureStore& store = scene_textures();
+    if (data_mode == DATA_LOOSE) {
+        auto known = store.shared.find(path);
+        if (known != store.shared.end()) return known->second.get();
     }
-    slot = std::move(texture);
-    return slot.get();
+    std::unique_ptr<Texture> texture(new Texture());
+    if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR))
+        FATAL("Failed to load texture %s\n", path.c_str());
+    Texture* made = texture.get();
+    if (data_mode == DATA_LOOSE) store.shared[path] = std::move(texture);
+    else store.textures.push_back(std::move(texture));
+    return made;
 }
 
 }  // namespace

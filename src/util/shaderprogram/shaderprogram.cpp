@@ -2,7 +2,6 @@
 // and uniform setters.
 #include "util/shaderprogram/shaderprogram.h"
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -451,20 +450,6 @@ int reload_shader_programs_reading(const std::vector<std::string>& files, std::s
         if (reads_any(*program, files)) programs.push_back(program);
     *tried = static_cast<int>(programs.size());
     return reload_programs(programs, log);
-}
-
-std::vector<std::string> shader_source_files() {
-    std::vector<std::string> files;
-    for (const ShaderProgram* program : program_list().live) {
-        if (program->vertex_file.empty()) continue;
-        for (const std::string& name : {program->vertex_file, program->fragment_file}) {
-            std::string file = name;
-            if (FILE* fp = fopen(name.c_str(), "rb")) fclose(fp);
-            else file = SHADER_FOLDER + name;
-            if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
-        }
-    }
-    return files;
 }
 
 bool is_shader_source(const std::string& file) {

@@ -112,9 +112,6 @@ int reload_shader_programs(std::string* log);
 // The same for the programs with a source among `files` only (a file names a
 // source as given or under SHADER_FOLDER); `tried` gets their number.
 int reload_shader_programs_reading(const std::vector<std::string>& files, std::string* log, int* tried);
-// The files the sources of the programs that exist now are read from, each
-// once: a name as given when that file opens, else under SHADER_FOLDER.
-std::vector<std::string> shader_source_files();
 // Whether `file` is a source of a program that exists now.
 bool is_shader_source(const std::string& file);
 // The number of programs that reload_shader_programs reloads.
