@@ -33,6 +33,7 @@ Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ra
 
 Demo::~Demo() {
     frame_times_close(&frame_times);
+    platform_watch_close(file_watch);
     for (Scene* scene : scenes) {
         scene->release();
         delete scene;
@@ -40,10 +41,12 @@ Demo::~Demo() {
     scenes.clear();
 }
 
-void Demo::add_scene(Scene* scene, const char* name, float start_beat, float end_beat) {
+void Demo::add_scene(Scene* scene, const char* name, float start_beat, float end_beat, Scene* (*make)()) {
     scenes.push_back(scene);
     scene_names.push_back(name);
     scene_started.push_back(false);
+    scene_makers.push_back(make);
+    scene_files.emplace_back();
     scene->start_beat = start_beat;
     scene->end_beat = end_beat;
     scene->music = music;
@@ -51,7 +54,11 @@ void Demo::add_scene(Scene* scene, const char* name, float start_beat, float end
     scene->render_target = render_target;
     scene->ascii_engine = ascii_engine;
     scene->aspect_ratio = aspect_ratio;
+    // The files the set-up reads: a reload sets the scene up again when one
+    // of them changes.
+    std::vector<std::string>* outer = set_data_read_log(&scene_files.back());
     scene->init();
+    set_data_read_log(outer);
 }
 
 void Demo::resize(int w, int h) {
@@ -70,6 +77,7 @@ void Demo::start(float from_beat, int audio_offset_ms) {
         music->seek(music->seconds_at_beat(from_beat));
     }
     music->picture_offset_seconds = audio_offset_ms / 1000.0;
+    if (data_mode == DATA_LOOSE && watch) start_watching();
     loading_screen_fade_out();
     music->set_volume(1.0f);
     music->play();
@@ -92,7 +100,7 @@ TransportAction action_of_key(SDLKey key) {
         case SDLK_PAGEDOWN: return TRANSPORT_NEXT_SCENE;
         case SDLK_HOME: return TRANSPORT_HOME;
         case SDLK_F1: return TRANSPORT_OVERLAY;
-        case SDLK_F5: return TRANSPORT_RELOAD_SHADERS;
+        case SDLK_F5: return TRANSPORT_RELOAD;
         default: return TRANSPORT_NONE;
     }
 }
@@ -125,6 +133,7 @@ void Demo::run() {
         }
         float wrap_to = 0.0f;
         if (loop_wrap(active_loop, static_cast<float>(music->beats()), &wrap_to)) seek_to_beat(wrap_to);
+        poll_watch();
         render_frame();
     }
 }
@@ -150,18 +159,12 @@ void Demo::transport(TransportAction action) {
         case TRANSPORT_OVERLAY:
             overlay_visible = !overlay_visible;
             return;
-        case TRANSPORT_RELOAD_SHADERS:
+        case TRANSPORT_RELOAD:
             if (data_mode != DATA_LOOSE) {
-                fprintf(stderr, "F5: shader programs are reloaded in --loose runs only\n");
+                fprintf(stderr, "F5: loose files are reloaded in --loose runs only\n");
                 return;
             }
-            if (int failed = reload_shader_programs(&reload_log)) {
-                fprintf(stderr, "Shader reload: %d of %d programs keep their previous build:\n%s", failed,
-                        shader_program_count(), reload_log.c_str());
-                overlay_visible = true;  // the log is shown there too
-            } else {
-                printf("reloaded %d shader programs\n", shader_program_count());
-            }
+            reload_changed_files();
             break;
         default: {
             std::vector<float> starts;

@@ -12,6 +12,7 @@
 
 #include "demo/frame_times.h"
 #include "demo/transport.h"
+#include "platform/file_watch.h"
 
 class FTBufferFont;
 struct Music;
@@ -100,6 +101,27 @@ public:
     void draw_overlay();
     // The beat at the end of the music.
     float music_end_beat() const;
+    // A --loose run's F5 (and --watch): every loose file read so far that
+    // changed since, read again. Shader sources rebuild the programs built
+    // from them; an image goes into the textures made from it; the music
+    // description, its MIDI file or a controller template give new timing
+    // and modulators (the stream plays on); any other file a scene's set-up
+    // read (its model) sets that scene up again from the files, as a new
+    // instance, which then continues at the current beat in the same
+    // transport state. A file that cannot be read leaves what was made
+    // from it as it was; each such file gives one message on standard error
+    // and in reload_log (the overlay, switched on), and the run goes on.
+    // Returns the number of files that failed.
+    int reload_changed_files();
+    // --watch: from start on, saves in the loose folder reload by themselves
+    // once they have settled (see demo_reload.cpp). Set before start.
+    bool watch = false;
+    // Starts watching the loose folder: start does it in a --loose run with
+    // --watch.
+    void start_watching();
+    // Once per frame of run: reads the watch's events and reloads when the
+    // folder has been quiet long enough after a save; true when it did.
+    bool poll_watch();
 
     std::vector<Scene*> scenes;  // the timeline, in timeline order; owned
     std::vector<const char*> scene_names;  // per scene, static texts
@@ -117,6 +139,10 @@ public:
     bool overlay_visible = false;  // F1
     std::string reload_log;        // the failures of the last F5, "" if none
 
+    // Set before add_scene: how the scene of each entry is made anew for a
+    // reload (scenes without one keep their set-up).
+    std::vector<Scene* (*)()> scene_makers;
+
 private:
     std::vector<bool> scene_started;  // per scene: drawn at least once
     std::vector<const char*> drawn_names;  // the scenes the last frame drew
@@ -125,5 +151,12 @@ private:
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();
     void add_production_scenes();
-    void add_scene(Scene* scene, const char* name, float start_beat, float end_beat);
+    void add_scene(Scene* scene, const char* name, float start_beat, float end_beat,
+                   Scene* (*make)() = nullptr);
+
+    // Reloading (demo_reload.cpp).
+    std::vector<std::vector<std::string>> scene_files;  // per scene: the files its set-up read
+    FileWatch* file_watch = nullptr;                    // --watch, from start on
+    double watch_settle_at = -1.0;                      // tick seconds of the pending reload, -1 none
+    bool set_up_scene_again(size_t index, std::string* what);
 };

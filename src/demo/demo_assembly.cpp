@@ -55,6 +55,6 @@ const int PRODUCTION_TIMELINE_LENGTH =
 void Demo::add_production_scenes() {
     for (int i = 0; i < PRODUCTION_TIMELINE_LENGTH; ++i) {
         const TimelineSlot& slot = PRODUCTION_TIMELINE[i];
-        add_scene(slot.make(), slot.name, slot.start_beat, slot.end_beat);
+        add_scene(slot.make(), slot.name, slot.start_beat, slot.end_beat, slot.make);
     }
 }

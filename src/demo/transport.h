@@ -16,7 +16,7 @@ enum TransportAction {
     TRANSPORT_NEXT_SCENE,      // Page Down: start of the next scene
     TRANSPORT_HOME,            // Home: beat 0
     TRANSPORT_OVERLAY,         // F1: the overlay on or off
-    TRANSPORT_RELOAD_SHADERS,  // F5: every shader program from the loose files
+    TRANSPORT_RELOAD,          // F5: every changed loose file
 };
 
 enum { TRANSPORT_BAR_BEATS = 4 };

@@ -73,6 +73,8 @@ void print_usage(FILE* out) {
             "  --loose                      read loose files under data/ instead of data.ztl\n"
             "  --pack                       read loose files, write data.ztl, then run\n"
             "  --pack-only                  write data.ztl and exit\n"
+            "  --watch                      with --loose: reload what F5 reloads by itself when a\n"
+            "                               file under data/ is saved (a burst of saves reloads once)\n"
             "output:\n"
             "  --shot BEAT=FILE.png         render the frame at BEAT into FILE.png (repeatable)\n"
             "  --capture FILE               render every frame offline into a video (or PNGs + WAV)\n"
@@ -104,7 +106,12 @@ void print_usage(FILE* out) {
             "  Page Up, Page Down           start of the previous or next scene\n"
             "  Home                         beat 0\n"
             "  F1                           overlay: beat, scenes, frame rate and time\n"
-            "  F5                           reload every shader program (--loose runs)\n");
+            "  F5                           reload every loose file changed since it was read\n"
+            "                               (--loose runs): shader programs, images, models (their\n"
+            "                               scenes are set up again at the same beat) and the\n"
+            "                               music's timing and modulators; a file that fails keeps\n"
+            "                               its previous version, with a message on standard\n"
+            "                               error and the overlay, and the run goes on\n");
 }
 
 bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* error) {
@@ -159,6 +166,8 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
             out->setup_given = true;
         } else if (!strcmp(arg, "--loose")) {
             out->data = DATA_OPTION_LOOSE;
+        } else if (!strcmp(arg, "--watch")) {
+            out->watch = true;
         } else if (!strcmp(arg, "--pack")) {
             out->data = DATA_OPTION_PACK;
         } else if (!strcmp(arg, "--pack-only")) {
@@ -285,6 +294,10 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
     }
     if (out->sound_only && out->capture.empty()) {
         *error = "--sound-only needs --capture FILE.wav";
+        return false;
+    }
+    if (out->watch && (out->data != DATA_OPTION_LOOSE || captures || !out->shots.empty())) {
+        *error = "--watch needs --loose and a real-time run";
         return false;
     }
     if (out->loop.on && (captures || !out->shots.empty())) {

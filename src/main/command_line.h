@@ -42,6 +42,7 @@ struct CommandLine {
     std::string frame_costs;   // --frame-costs FILE: each captured frame's cost, "" for none
     int audio_offset_ms = 0;   // picture clock shift against the sound
     LoopRange loop;            // --loop A:B of a real-time run
+    bool watch = false;        // --watch: reload saved loose files by themselves
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
 
     bool help = false;

@@ -213,6 +213,7 @@ int main(int argc, char** argv) {
             // A loop starts at its first beat unless --from is inside it.
             if (cl.loop.on && !(from >= cl.loop.from_beat && from < cl.loop.to_beat)) from = cl.loop.from_beat;
             demo->loop = cl.loop;
+            demo->watch = cl.watch;
             demo->frame_times = frame_times;
             demo->warm_up();
             demo->start(from, cl.audio_offset_ms);

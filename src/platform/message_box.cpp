@@ -14,6 +14,7 @@ struct MessageBoxState {
     bool interactive = false;
     bool gtk_tried = false;
     bool gtk_ready = false;
+    std::string* collected = nullptr;  // see platform_collect_boxes
 };
 
 MessageBoxState& state() {
@@ -39,6 +40,7 @@ void drain_gtk_events() {
 }  // namespace
 
 void platform_set_interactive(bool interactive) { state().interactive = interactive; }
+void platform_collect_boxes(std::string* into) { state().collected = into; }
 bool platform_is_interactive() { return state().interactive; }
 
 bool platform_gtk_init() {
@@ -57,6 +59,10 @@ bool platform_gtk_init() {
 
 MessageBoxResult platform_message_box(const char* caption, const char* text,
                                       MessageBoxButtons buttons, MessageBoxIcon icon) {
+    if (std::string* into = state().collected) {
+        *into += std::string(caption) + ": " + text + "\n";
+        return MESSAGE_RESULT_OK;
+    }
     fprintf(stderr, "%s\n\n%s\n", caption, text);
     fflush(stderr);
 

@@ -8,6 +8,8 @@
 // box answers OK, its default button.
 #pragma once
 
+#include <string>
+
 enum MessageBoxButtons { MESSAGE_BOX_OK, MESSAGE_BOX_OK_CANCEL };
 enum MessageBoxIcon { MESSAGE_ICON_NONE, MESSAGE_ICON_ERROR, MESSAGE_ICON_WARNING,
                       MESSAGE_ICON_QUESTION, MESSAGE_ICON_INFORMATION };
@@ -21,6 +23,12 @@ MessageBoxResult platform_message_box(const char* caption, const char* text,
 // gave no setup option on the command line.
 void platform_set_interactive(bool interactive);
 bool platform_is_interactive();
+
+// While `into` is not null, boxes are neither written nor shown: each one's
+// caption and text are appended to *into (a line each) and an OK/Cancel box
+// answers OK. How a reload collects a loader's warnings to report them as
+// one message. Null ends the collecting.
+void platform_collect_boxes(std::string* into);
 
 // Starts GTK if it is not running yet; false when no display can be opened.
 bool platform_gtk_init();

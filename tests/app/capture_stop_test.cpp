@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string read_text(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
 double stream_seconds(const std::string& file, const char* stream) {
     ProcessResult r = process_run({"ffprobe", "-v", "error", "-select_streams", stream,
                                    "-show_entries", "stream=duration", "-of",

@@ -1,10 +1,16 @@
 #include "window_support.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "support/process.h"
+#include "util/texture/png_loader.h"
 
 std::string wait_for_window(const std::string& name, double timeout_s) {
     auto end = std::chrono::steady_clock::now() +
@@ -89,12 +95,13 @@ const std::vector<std::string> audio_env = {"SDL_AUDIODRIVER=dummy"};
 
 namespace {
 
-// Starts the demo with `args` and waits for a window captioned "Pluvos".
-std::string start_demo(Process* demo, const std::vector<std::string>& args, double timeout_s,
-                       const std::string& what, std::string* failure) {
+// Starts the demo in `workdir` with `args` and waits for a window captioned
+// "Pluvos".
+std::string start_demo(Process* demo, const std::string& workdir, const std::vector<std::string>& args,
+                       double timeout_s, const std::string& what, std::string* failure) {
     std::vector<std::string> argv = {PLUVOS_BINARY};
     argv.insert(argv.end(), args.begin(), args.end());
-    *demo = process_start(argv, PLUVOS_DEMO_DIR, audio_env);
+    *demo = process_start(argv, workdir, audio_env);
     std::string id = wait_for_window("Pluvos", timeout_s);
     if (id.empty()) {
         ProcessResult r = process_wait(demo, 0);
@@ -106,10 +113,67 @@ std::string start_demo(Process* demo, const std::vector<std::string>& args, doub
 }  // namespace
 
 std::string start_windowed_demo(Process* demo, std::string* failure) {
-    return start_demo(demo, {"--windowed", "--resolution", "640x480", "--aa", "none"}, 120,
+    return start_demo(demo, PLUVOS_DEMO_DIR, {"--windowed", "--resolution", "640x480", "--aa", "none"}, 120,
                       "window captioned Pluvos", failure);
 }
 
+std::string start_demo_in(Process* demo, const std::string& workdir, const std::vector<std::string>& args,
+                          std::string* failure) {
+    return start_demo(demo, workdir, args, 120, "window captioned Pluvos", failure);
+}
+
 std::string start_demo_with_dialog(Process* demo, std::string* failure) {
-    return start_demo(demo, {}, 60, "setup dialog", failure);
+    return start_demo(demo, PLUVOS_DEMO_DIR, {}, 60, "setup dialog", failure);
+}
+
+RgbaImage read_png(const std::string& path) {
+    RgbaImage out;
+    FILE* fp = fopen(path.c_str(), "rb");
+    if (fp == nullptr) return out;
+    Image image;
+    bool ok = png_read(fp, &image);
+    fclose(fp);
+    if (!ok) return out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    const size_t stride = static_cast<size_t>(out.width) * 4;
+    out.rgba.resize(stride * out.height);
+    // The loader delivers rows bottom first.
+    for (int y = 0; y < out.height; ++y)
+        memcpy(&out.rgba[stride * y], image.pixels + stride * (out.height - 1 - y), stride);
+    image_free(&image);
+    return out;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool wait_for_output(const Process& demo, const std::string& line, double timeout_s) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<long>(timeout_s * 1000));
+    while (std::chrono::steady_clock::now() < end) {
+        if (read_text(demo.out_path).find(line) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+Difference compare(const RgbaImage& a, const RgbaImage& b, int x0, int y0, int x1, int y1) {
+    Difference d;
+    long sum = 0, changed = 0, pixels = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++pixels) {
+            const size_t at = (static_cast<size_t>(y) * a.width + x) * 4;
+            int most = 0;
+            for (int c = 0; c < 3; ++c) {
+                int diff = std::abs(a.rgba[at + c] - b.rgba[at + c]);
+                sum += diff;
+                most = std::max(most, diff);
+            }
+            if (most > 40) ++changed;
+        }
+    d.mean = pixels ? static_cast<double>(sum) / (3.0 * pixels) : 0.0;
+    d.changed = pixels ? static_cast<double>(changed) / pixels : 0.0;
+    return d;
 }

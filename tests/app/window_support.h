@@ -35,9 +35,36 @@ bool wait_until_loaded(const std::string& id, double timeout_s);
 struct Process;
 std::string start_windowed_demo(Process* demo, std::string* failure);
 
+// Starts the demo with `args` in the working folder `workdir` and waits for
+// its window; its id, or "" with the demo's status and output in `failure`.
+std::string start_demo_in(Process* demo, const std::string& workdir, const std::vector<std::string>& args,
+                          std::string* failure);
+
 // Starts the demo without options and waits for its setup dialog; the
 // dialog's id, or "" with the demo's status and output in `failure`.
 std::string start_demo_with_dialog(Process* demo, std::string* failure);
+
+// A PNG file's pixels as 8-bit RGBA, top row first; empty when unreadable.
+struct RgbaImage {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+RgbaImage read_png(const std::string& path);
+
+// A whole text file ("" when unreadable).
+std::string read_text(const std::string& path);
+
+// Waits until the demo's standard output holds `line`.
+bool wait_for_output(const Process& demo, const std::string& line, double timeout_s);
+
+// Mean absolute difference per channel (0..255) over the region [x0, x1) x
+// [y0, y1) of two pictures of one size, and the share of its pixels where
+// some channel differs by more than 40.
+struct Difference {
+    double mean = 0.0;
+    double changed = 0.0;
+};
+Difference compare(const RgbaImage& a, const RgbaImage& b, int x0, int y0, int x1, int y1);
 
 // The environment every demo run in these tests gets.
 extern const std::vector<std::string> audio_env;

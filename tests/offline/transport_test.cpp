@@ -54,7 +54,7 @@ TEST(Transport, KeysThatDoNotSeek) {
     // After the last scene's start there is no next scene.
     EXPECT_FALSE(transport_target_beat(TRANSPORT_NEXT_SCENE, 252.0f, kStarts, kEnd, &target));
     EXPECT_FALSE(transport_target_beat(TRANSPORT_NEXT_SCENE, 10.0f, {}, kEnd, &target));
-    for (TransportAction action : {TRANSPORT_NONE, TRANSPORT_PAUSE, TRANSPORT_OVERLAY, TRANSPORT_RELOAD_SHADERS})
+    for (TransportAction action : {TRANSPORT_NONE, TRANSPORT_PAUSE, TRANSPORT_OVERLAY, TRANSPORT_RELOAD})
         EXPECT_FALSE(transport_target_beat(action, 10.0f, kStarts, kEnd, &target)) << action;
     EXPECT_EQ(target, -1.0f);
     // An empty timeline: Page Up goes to beat 0.

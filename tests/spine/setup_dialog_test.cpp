@@ -200,6 +200,9 @@ TEST(CommandLine, OutputAndDataOptions) {
     EXPECT_TRUE(cl.from_given);
     EXPECT_FALSE(cl.setup_given);
     EXPECT_TRUE(command_line_skips_dialog(cl));
+    EXPECT_FALSE(cl.watch);
+    ASSERT_TRUE(parse({"--watch", "--loose"}, &cl, &error)) << error;
+    EXPECT_TRUE(cl.watch);
     ASSERT_TRUE(parse({"--capture", "out.mp4", "--fps", "30", "--to", "8"}, &cl, &error));
     EXPECT_EQ(cl.fps, 30);
     EXPECT_FLOAT_EQ(cl.to_beat, 8.0f);
@@ -234,6 +237,9 @@ TEST(CommandLine, MalformedOptionsAreRejected) {
         {"--capture", "a.wav", "--sound-only", "--video-only"}, {"--print-frames", "--sound-only"},
         {"--capture", "a.mp4", "--supersample", "5"}, {"--capture", "a.mp4", "--supersample", "0"},
         {"--capture", "a.mp4", "--supersample"}, {"--supersample", "2"},
+        // Watching reloads loose files in a real-time run only.
+        {"--watch"}, {"--watch", "--pack"}, {"--watch", "--loose", "--shot", "3=a.png"},
+        {"--watch", "--loose", "--capture", "a.mp4"},
     };
     for (const auto& args : bad) {
         CommandLine cl;

@@ -18,6 +18,7 @@ Oscilloscope::Oscilloscope(Music* music) : music(music) {
 
 Oscilloscope::~Oscilloscope() {
     for (float* buffer : sample_buffers) free(buffer);
+    target->release();
     delete target;
 }
 

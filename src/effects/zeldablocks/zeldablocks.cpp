@@ -23,7 +23,10 @@ ZeldaBlocks::ZeldaBlocks()
     for (const char* name : {"right", "up", "size"}) program.expect_uniform(name);  // set by render
 }
 
-ZeldaBlocks::~ZeldaBlocks() { free(vertex_data); }
+ZeldaBlocks::~ZeldaBlocks() {
+    free(vertex_data);
+    if (vertex_buffer != 0) glDeleteBuffers(1, &vertex_buffer);
+}
 
 float zeldablocks_height(float t, float speed, float z0, float depth) {
     float u = t * speed;

@@ -8,8 +8,8 @@
 // is allocated after init.
 //
 // Ownership: the scene owns the object; it owns `vertex_data` (freed by the
-// destructor). The GL buffer lives until the process ends. The program
-// stays current after render.
+// destructor), its GL buffer and its program, which the destructor deletes.
+// The program stays current after render.
 #pragma once
 
 #include <GL/glew.h>

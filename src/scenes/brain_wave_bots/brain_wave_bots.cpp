@@ -20,20 +20,8 @@ const char* const BRAIN_OBJECTS[5] = {"brainwave01-lib", "brainwave02-lib", "bra
 }  // namespace
 
 void BrainWaveBots::init() {
-    lighting = true;
-    blend = true;
-    cast_shadows = true;
-    animate = true;
-    has_default_light = false;
-    model.load("data/pluvos/bots_brainwaves.dae");
-    camera_count = static_cast<int>(model.cameras.size());
-    camera_index = 0;
-    hand_model_programs(model, *shaders);
-    loop_model_animation(model);
-
-    model.get_bounds(nullptr, bbox_min, bbox_max);
-    extent = model.get_size(nullptr);
-    center = model.get_center(nullptr);
+    load_model("data/pluvos/bots_brainwaves.dae");
+    measure_model(nullptr);
 
     {
         const float distance = extent * 1.1f;
@@ -44,17 +32,8 @@ void BrainWaveBots::init() {
         front->zfar = distance * 2;
         model.cameras.push_back(std::move(front));
     }
-    append_overview_cameras(model, center, extent);
-
-    if (model.lights.empty()) {
-        has_default_light = true;
-        const float e = extent;
-        Light* light = add_default_light(model, Vector4{e, -e, e, 1});
-        light->shadow_near = e * 0.001f;
-        light->shadow_far = e * 2;
-        mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
-    }
-    set_model_shadows(model, cast_shadows);
+    add_scene_light(extent);
+    finish_model_setup(2, 2);
 
     scope.reset(new Effects::Oscilloscope(music));
     scope->add_trace(4096, Vector4{0, 1, 1, 1}, 0.16f);
@@ -81,8 +60,6 @@ void BrainWaveBots::init() {
     for (int k = 0; k < 5; k++) model.set_material_texture(BRAIN_MATERIALS[k], scope_texture);
     for (int k = 0; k < 5; k++) model.set_textured(BRAIN_OBJECTS[k]);
 
-    fade_in = make_fade_in(204, 2);
-    fade_out = make_fade_out(252, 2);
     // Both are read from their base level only, bilinearly; resize gives
     // them half the window's size.
     for (Texture* picture : {&solid_picture, &blur_picture}) {
@@ -165,6 +142,12 @@ void BrainWaveBots::resize(int width, int height) {
     if (blur_picture.width != half_w || blur_picture.height != half_h)
         blur_picture.resize(half_w, half_h);
     model.set_viewport(width, height, aspect_ratio);
+}
+
+void BrainWaveBots::release() {
+    ModelScene::release();
+    solid_picture.release();
+    blur_picture.release();
 }
 
 // The solid pass alone, as a render target cleared to transparent black

@@ -21,38 +21,27 @@
 
 #include <memory>
 
-#include "effects/effect/fader.h"
 #include "effects/oscilloscope/oscilloscope.h"
 #include "effects/radialblur/radialblur.h"
 #include "scenes/scene/first_frame.h"
-#include "scenes/scene/scene.h"
+#include "scenes/scene/model_setup.h"
 #include "util/texture/texture.h"
 #include "util/objects3d/objects3d.h"
 
-class BrainWaveBots : public Scene {
+// The model's box is the whole model's.
+class BrainWaveBots : public ModelScene {
 public:
     void init() override;
     void render() override;
     void resize(int width, int height) override;
-
-    // The model-scene members.
-    Objects3D model;
-    Vector4 bbox_min, bbox_max;  // the whole model's box
-    Vector4 center;              // its midpoint
-    float extent = 0;            // its diagonal
-    int camera_count = 0;
-    unsigned camera_index = 0;
-    bool cast_shadows = true;
-    bool animate = true;
-    bool has_default_light = false;
-    std::unique_ptr<Effects::Fader> fade_in, fade_out;
+    void release() override;
 
     Material* brain_materials[5] = {};  // "brainmat1".."brainmat5", owned by model
     std::unique_ptr<Effects::Oscilloscope> scope;
     Texture* scope_texture = nullptr;   // the oscilloscope's picture; owned by its target
     std::unique_ptr<Effects::RadialBlur> wave_blur;
     // The solid pass and its blur, each half the window's size (rounded
-    // up); their GL textures live until the process ends.
+    // up); their GL textures live until release.
     Texture solid_picture;
     Texture blur_picture;
 

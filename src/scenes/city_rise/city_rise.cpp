@@ -26,26 +26,14 @@ void load_flight(Objects3D& flight, const char* path) {
 }  // namespace
 
 void CityRise::init() {
-    lighting = true;
-    blend = true;
-    cast_shadows = true;
-    animate = true;
-    has_default_light = false;
-
-    model.load("data/pluvos/city_logo_lights.dae");
-    loop_model_animation(model);
+    load_model("data/pluvos/city_logo_lights.dae");
     load_flight(camera_flight_1, "data/pluvos/citycam1.dae");
     load_flight(camera_flight_2, "data/pluvos/citycam2.dae");
 
-    camera_count = static_cast<int>(model.cameras.size());
-    camera_index = 0;
-    hand_model_programs(model, *shaders);
-
     // The scene's box is that of the signs, enlarged by a fifth about the
     // origin (the middle of the city).
-    model.get_bounds("signs_illu", bbox_min, bbox_max);
-    center = model.get_center("signs_illu");
-    extent = model.get_size("signs_illu") * 1.2f;
+    measure_model("signs_illu");
+    extent *= 1.2f;
     bbox_min = Vector4{bbox_min.x * 1.2f, bbox_min.y * 1.2f, bbox_min.z * 1.2f, 1};
     bbox_max = Vector4{bbox_max.x * 1.2f, bbox_max.y * 1.2f, bbox_max.z * 1.2f, 1};
 
@@ -65,15 +53,9 @@ void CityRise::init() {
         close->zfar = extent * 1.1f * 0.3f * 2;
         model.cameras.push_back(std::move(close));
     }
-    append_overview_cameras(model, center, extent);
-
-    if (model.lights.empty()) {
-        has_default_light = true;
+    // The light's attenuation is measured from the signs' centre.
+    if (Light* light = add_scene_light(extent * 0.03f)) {
         const float e = extent;
-        Light* light = add_default_light(model, Vector4{e, -e, e, 1});
-        light->shadow_near = e * 0.03f * 0.001f;
-        light->shadow_far = e * 0.03f * 2;
-        mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
         const float dx = e - center.x, dy = -e - center.y, dz = e - center.z;
         light->linear_attenuation = 1.0f / (10 * std::sqrt(dx * dx + dy * dy + dz * dz));
     }
@@ -83,12 +65,9 @@ void CityRise::init() {
         rise_beats.push_back(city_rise_beat(i));
     }
 
-    set_model_shadows(model, cast_shadows);
-
-    fade_in = make_fade_in(20, 2);
+    finish_model_setup(2, 1);
     fade_out_pause = make_fade_out(68, 1);
     fade_in_pause = make_fade_in(108, 1);
-    fade_out = make_fade_out(148, 1);
     glow_blur.reset(new Effects::RadialBlur());
 }
 
@@ -152,9 +131,10 @@ void CityRise::render() {
     }
 }
 
-void CityRise::resize(int width, int height) {
-    Scene::resize(width, height);
-    model.set_viewport(width, height, aspect_ratio);
+void CityRise::release() {
+    ModelScene::release();
+    camera_flight_1.release_gl();
+    camera_flight_2.release_gl();
 }
 
 void CityRise::rise_buildings(float since_first) {

@@ -15,29 +15,24 @@
 #include "effects/effect/fader.h"
 #include "effects/radialblur/radialblur.h"
 #include "scenes/scene/first_frame.h"
-#include "scenes/scene/scene.h"
+#include "scenes/scene/model_setup.h"
 #include "util/objects3d/objects3d.h"
 
-class CityRise : public Scene {
+// The model is the city and the logo. Its box is the signs' box with its
+// corners scaled by 1.2, `center` the midpoint of the unscaled box, `extent`
+// 1.2 times its diagonal. fade_in and fade_out open and close the scene;
+// the pause faders go to black for the presentation and back.
+class CityRise : public ModelScene {
 public:
     void init() override;
     void render() override;
-    void resize(int width, int height) override;
+    void release() override;
 
-    Objects3D model;             // the city and the logo
     Objects3D camera_flight_1;   // only its animated camera is used
     Objects3D camera_flight_2;
-    Vector4 bbox_min, bbox_max;  // the signs' box, corners scaled by 1.2
-    Vector4 center;              // midpoint of the (unscaled) signs' box
-    float extent = 0;            // 1.2 times that box's diagonal
-    int camera_count = 0;
-    unsigned camera_index = 0;
-    bool cast_shadows = true;
-    bool animate = true;
-    bool has_default_light = false;
     std::vector<GeomObject*> buildings;  // geom_objects 0..28 of model
     std::vector<float> rise_beats;       // since the first frame: building i stands at i + 1
-    std::unique_ptr<Effects::Fader> fade_in, fade_out_pause, fade_in_pause, fade_out;
+    std::unique_ptr<Effects::Fader> fade_out_pause, fade_in_pause;
     std::unique_ptr<Effects::RadialBlur> glow_blur;
     size_t flight_cameras[2] = {0, 0};   // the flights' cameras in model's cameras
 

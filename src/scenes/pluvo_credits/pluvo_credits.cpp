@@ -15,28 +15,10 @@ const char* const kPanelNodes[CREDIT_PANELS] = {"code_img", "music_img", "art_im
 }  // namespace
 
 void PluvoCredits::init() {
-    lighting = true;
-    blend = true;
-    cast_shadows = true;
-    animate = true;
-    has_default_light = false;
-
-    model.load("data/pluvos/outro.dae");
-    camera_count = static_cast<int>(model.cameras.size());
-    camera_index = 0;
-    hand_model_programs(model, *shaders);
-    loop_model_animation(model);
-
-    model.get_bounds(nullptr, bbox_min, bbox_max);
-    extent = model.get_size(nullptr);
-    center = model.get_center(nullptr);
-
-    append_overview_cameras(model, center, extent);
+    load_model("data/pluvos/outro.dae");
+    measure_model(nullptr);
     has_default_light = add_credits_light(model, extent);
-    set_model_shadows(model, cast_shadows);
-
-    fade_in = make_fade_in(start_beat, CREDITS_FADE_IN_BEATS);
-    fade_out = make_fade_out(end_beat, CREDITS_FADE_OUT_BEATS);
+    finish_model_setup(CREDITS_FADE_IN_BEATS, CREDITS_FADE_OUT_BEATS);
 
     // The blocks rise through the common box of the stage and the robots.
     Vector4 area_from, area_to;
@@ -84,9 +66,4 @@ void PluvoCredits::render() {
 
     fade_in->render(beat);
     fade_out->render(beat);
-}
-
-void PluvoCredits::resize(int width, int height) {
-    Scene::resize(width, height);
-    model.set_viewport(width, height, aspect_ratio);
 }

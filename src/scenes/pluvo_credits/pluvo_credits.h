@@ -9,30 +9,18 @@
 
 #include <memory>
 
-#include "effects/effect/fader.h"
 #include "effects/zeldablocks/zeldablocks.h"
 #include "scenes/scene/first_frame.h"
-#include "scenes/scene/scene.h"
+#include "scenes/scene/model_setup.h"
 #include "util/objects3d/objects3d.h"
 
-class PluvoCredits : public Scene {
+// The model's box is the whole model's; camera_index stays 0, the file's
+// first camera.
+class PluvoCredits : public ModelScene {
 public:
     void init() override;
     void render() override;
-    void resize(int width, int height) override;
 
-    Objects3D model;
-    Vector4 bbox_min;          // the whole model's bounds
-    Vector4 bbox_max;
-    Vector4 center;            // midpoint of the bounds
-    float extent = 0;          // length of the bounds' diagonal
-    int camera_count = 0;      // cameras the file brought
-    unsigned camera_index = 0; // stays 0: the file's first camera
-    bool cast_shadows = true;
-    bool animate = true;
-    bool has_default_light = false;
-    std::unique_ptr<Effects::Fader> fade_in;
-    std::unique_ptr<Effects::Fader> fade_out;
     // "code_img-lib", "music_img-lib", "art_img-lib", turned as they flip.
     GeomObject* credit_panels[3] = {nullptr, nullptr, nullptr};
     // Made in init (it builds a program, which needs the GL context).

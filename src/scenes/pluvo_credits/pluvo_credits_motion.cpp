@@ -26,10 +26,5 @@ Vector4 circling_light_position(const Vector4& center, float extent, double seco
 float credits_blocks_time(float beat) { return beat * 0.5f + 80.0f; }
 
 bool add_credits_light(Objects3D& model, float extent) {
-    if (!model.lights.empty()) return false;
-    Light* light = add_default_light(model, Vector4{extent, -extent, extent, 1});
-    light->shadow_near = (extent * 0.3f) * 0.001f;
-    light->shadow_far = (extent * 0.3f) * 2;
-    mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
-    return true;
+    return add_shadowed_default_light(model, extent, extent * 0.3f) != nullptr;
 }

@@ -6,37 +6,18 @@
 #include "scenes/pluvo_greetings/pluvo_greetings_motion.h"
 #include "scenes/scene/model_setup.h"
 #include "util/music/music.h"
-#include "util/util/fatal.h"
 
 void PluvoGreetings::init() {
-    lighting = true;
-    blend = true;
-    cast_shadows = true;
-    animate = true;
-    has_default_light = false;
-
-    model.load("data/pluvos/greetings.dae");
     // The scene looks through the file's camera; without one there is
     // nothing to set up or to look through.
-    if (model.cameras.empty()) FATAL("No camera in %s!", model.file_name.c_str());
+    load_model("data/pluvos/greetings.dae", true);
     Camera& file_camera = *model.cameras.back();
     file_camera.znear = 10;
     file_camera.zfar = 10000;
-    camera_count = static_cast<int>(model.cameras.size());
-    camera_index = 0;
-    hand_model_programs(model, *shaders);
-    loop_model_animation(model);
 
-    model.get_bounds(nullptr, bbox_min, bbox_max);
-    extent = model.get_size(nullptr);
-    center = model.get_center(nullptr);
-
-    append_overview_cameras(model, center, extent);
+    measure_model(nullptr);
     has_default_light = add_greetings_light(model);
-    set_model_shadows(model, cast_shadows);
-
-    fade_in = make_fade_in(start_beat, GREETINGS_FADE_IN_BEATS);
-    fade_out = make_fade_out(end_beat, GREETINGS_FADE_OUT_BEATS);
+    finish_model_setup(GREETINGS_FADE_IN_BEATS, GREETINGS_FADE_OUT_BEATS);
 }
 
 void PluvoGreetings::render() {
@@ -57,9 +38,4 @@ void PluvoGreetings::render() {
     const float beat = static_cast<float>(music->beats());
     fade_in->render(beat);
     fade_out->render(beat);
-}
-
-void PluvoGreetings::resize(int width, int height) {
-    Scene::resize(width, height);
-    model.set_viewport(width, height, aspect_ratio);
 }

@@ -8,28 +8,15 @@
 
 #include <memory>
 
-#include "effects/effect/fader.h"
 #include "scenes/scene/first_frame.h"
-#include "scenes/scene/scene.h"
-#include "util/objects3d/objects3d.h"
+#include "scenes/scene/model_setup.h"
 
-class PluvoGreetings : public Scene {
+// The model's box is the whole model's; camera_index stays 0, the file's
+// camera.
+class PluvoGreetings : public ModelScene {
 public:
     void init() override;
     void render() override;
-    void resize(int width, int height) override;
 
-    Objects3D model;
-    Vector4 bbox_min;          // the whole model's bounds
-    Vector4 bbox_max;
-    Vector4 center;            // midpoint of the bounds
-    float extent = 0;          // length of the bounds' diagonal
-    int camera_count = 0;      // cameras the file brought
-    unsigned camera_index = 0; // stays 0: the file's camera
-    bool cast_shadows = true;
-    bool animate = true;
-    bool has_default_light = false;
-    std::unique_ptr<Effects::Fader> fade_in;
-    std::unique_ptr<Effects::Fader> fade_out;
     FirstFrame first_frame;    // the animation starts at the first rendered frame
 };

@@ -11,17 +11,8 @@
 #include "util/util/frame_random.h"
 
 void PluvoIntro::init() {
-    lighting = true;
-    blend = true;
-    cast_shadows = true;
-    animate = true;
-    has_default_light = false;
-
-    model.load("data/pluvos/intro.dae");
-    camera_count = static_cast<int>(model.cameras.size());
-    camera_index = 0;
-    hand_model_programs(model, *shaders);
-    loop_model_animation(model);
+    load_model("data/pluvos/intro.dae");
+    measure_model(nullptr);
 
     // The centre is that of the four main parts (stage, robots, screen),
     // not of the whole box.
@@ -29,8 +20,6 @@ void PluvoIntro::init() {
     Vector4 mid[4];
     for (int k = 0; k < 4; ++k) mid[k] = model.get_center(parts[k]);
     center = intro_center(mid);
-    model.get_bounds(nullptr, bbox_min, bbox_max);
-    extent = model.get_size(nullptr);
 
     // The blocks float through the space of the stage and the first robot.
     Vector4 area_from, area_to;
@@ -40,19 +29,8 @@ void PluvoIntro::init() {
     dense_blocks.reset(new Effects::ZeldaBlocks());
     dense_blocks->init(1500, extent * 0.005f, area_from, area_to);
 
-    append_overview_cameras(model, center, extent);
-
-    if (model.lights.empty()) {
-        has_default_light = true;
-        const float e = extent;
-        Light* light = add_default_light(model, Vector4{e, -e, e, 1});
-        light->shadow_near = (extent * 0.3f) * 0.001f;
-        light->shadow_far = (extent * 0.3f) * 2.0f;
-        mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
-    }
-    set_model_shadows(model, cast_shadows);
-    fade_in = make_fade_in(start_beat, 2.0f);
-    fade_out = make_fade_out(end_beat, 1.0f);
+    add_scene_light(extent * 0.3f);
+    finish_model_setup(2.0f, 1.0f);
 
     const char* panels[4] = {"robot_img-lib", "robot_img-lib", "robot_img-lib", "pluvo_img-lib"};
     const char* flashes[4] = {"_17___default", "_17___default", "_17___default", "_11___default"};
@@ -119,9 +97,4 @@ void PluvoIntro::render() {
     const float now = static_cast<float>(music->beats());
     fade_in->render(now);
     fade_out->render(now);
-}
-
-void PluvoIntro::resize(int width, int height) {
-    Scene::resize(width, height);
-    model.set_viewport(width, height, aspect_ratio);
 }

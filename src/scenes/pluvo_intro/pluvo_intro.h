@@ -5,15 +5,15 @@
 // last beat the camera shakes while a dense cloud of blocks runs through the
 // picture. Fades in over two beats and out over the last one.
 //
-// Ownership: the scene owns its model, block effects and faders; the panel
-// and material pointers point into the model.
+// Ownership: the scene owns its model, block effects and faders (the model
+// and faders through ModelScene); the panel and material pointers point
+// into the model.
 #pragma once
 
 #include <memory>
 
-#include "effects/effect/fader.h"
 #include "effects/zeldablocks/zeldablocks.h"
-#include "scenes/scene/scene.h"
+#include "scenes/scene/model_setup.h"
 #include "util/matrix/matrix.h"
 #include "util/objects3d/objects3d.h"
 
@@ -24,24 +24,12 @@ struct IntroShakeStart {
     Matrix4 saved_view;
 };
 
-class PluvoIntro : public Scene {
+// The model's box is the whole model's; its `center` is the mean of the
+// midpoints of object01..object04.
+class PluvoIntro : public ModelScene {
 public:
     void init() override;
     void render() override;
-    void resize(int width, int height) override;
-
-    // The model-scene members.
-    Objects3D model;
-    Vector4 bbox_min, bbox_max;  // the whole model's bounds
-    Vector4 center;              // mean of the midpoints of object01..object04
-    float extent = 0;            // the whole model's bounding box diagonal
-    int camera_count = 0;
-    unsigned camera_index = 0;
-    bool cast_shadows = true;
-    bool animate = true;
-    bool has_default_light = false;
-    std::unique_ptr<Effects::Fader> fade_in;
-    std::unique_ptr<Effects::Fader> fade_out;
 
     // 50 blocks over the whole scene and 1500 for the closing transition;
     // made in init (their programs need the GL context).

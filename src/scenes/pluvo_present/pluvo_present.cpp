@@ -81,14 +81,7 @@ void PluvoPresent::init() {
         centers[i] = model.get_center(bounds_node);
         extents[i] = model.get_size(bounds_node);
         append_overview_cameras(model, centers[i], extents[i]);
-        if (model.lights.empty()) {
-            has_default_light = true;
-            const float e = extents[i];
-            Light* light = add_default_light(model, Vector4{e, -e, e, 1});
-            light->shadow_near = e * 0.001f;
-            light->shadow_far = e * 2.0f;
-            mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
-        }
+        if (add_shadowed_default_light(model, extents[i], extents[i])) has_default_light = true;
         model.cur_cam = model.cameras.empty() ? -1 : 0;
         set_model_shadows(model, cast_shadows);
     }
@@ -163,4 +156,9 @@ void PluvoPresent::render() {
 void PluvoPresent::resize(int width, int height) {
     Scene::resize(width, height);
     for (Objects3D& model : models) model.set_viewport(width, height, aspect_ratio);
+}
+
+void PluvoPresent::release() {
+    for (Objects3D& model : models) model.release_gl();
+    for (Texture& portrait : portraits) portrait.release();
 }

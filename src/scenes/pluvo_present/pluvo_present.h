@@ -23,6 +23,8 @@ public:
     void init() override;
     void render() override;
     void resize(int width, int height) override;
+    // The models' and the portraits' GL objects.
+    void release() override;
 
     // Index i is the model's place in the turn order.
     Objects3D models[5];

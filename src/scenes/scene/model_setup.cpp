@@ -12,6 +12,7 @@
 #include "util/light/light.h"
 #include "util/objects3d/objects3d.h"
 #include "util/texture/texture.h"
+#include "util/util/fatal.h"
 
 void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders) {
     model.normal_program = shaders.multi_material_notex;
@@ -64,6 +65,15 @@ Light* add_default_light(Objects3D& model, const Vector4& position) {
     return model.lights.back().get();
 }
 
+Light* add_shadowed_default_light(Objects3D& model, float extent, float shadow_range) {
+    if (!model.lights.empty()) return nullptr;
+    Light* light = add_default_light(model, Vector4{extent, -extent, extent, 1});
+    light->shadow_near = shadow_range * 0.001f;
+    light->shadow_far = shadow_range * 2;
+    mat_cube_projection(light->projection_matrix, light->shadow_near, light->shadow_far);
+    return light;
+}
+
 Vector4 inspection_light_position(Objects3D& model) {
     const Vector4 c = model.get_center(nullptr);
     const float e = model.get_size(nullptr);
@@ -98,4 +108,45 @@ void set_model_shadows(Objects3D& model, bool cast_shadows) {
         light->casts_shadows = cast_shadows;
         if (cast_shadows) light->create_shadow_map();
     }
+}
+
+void ModelScene::resize(int width, int height) {
+    Scene::resize(width, height);
+    model.set_viewport(width, height, aspect_ratio);
+}
+
+void ModelScene::release() { model.release_gl(); }
+
+void ModelScene::load_model(const char* path, bool needs_camera) {
+    lighting = true;
+    blend = true;
+    cast_shadows = true;
+    animate = true;
+    has_default_light = false;
+
+    model.load(path);
+    if (needs_camera && model.cameras.empty()) FATAL("No camera in %s!", model.file_name.c_str());
+    camera_count = static_cast<int>(model.cameras.size());
+    camera_index = 0;
+    hand_model_programs(model, *shaders);
+    loop_model_animation(model);
+}
+
+void ModelScene::measure_model(const char* node_id) {
+    model.get_bounds(node_id, bbox_min, bbox_max);
+    extent = model.get_size(node_id);
+    center = model.get_center(node_id);
+}
+
+Light* ModelScene::add_scene_light(float shadow_range) {
+    Light* light = add_shadowed_default_light(model, extent, shadow_range);
+    has_default_light = light != nullptr;
+    return light;
+}
+
+void ModelScene::finish_model_setup(float fade_in_beats, float fade_out_beats) {
+    append_overview_cameras(model, center, extent);
+    set_model_shadows(model, cast_shadows);
+    fade_in = make_fade_in(start_beat, fade_in_beats);
+    fade_out = make_fade_out(end_beat, fade_out_beats);
 }

@@ -101,10 +101,17 @@ const char* disk_path(const char* path) {
     return it == s.disk_names.end() ? path : it->second.c_str();
 }
 
+void log_read(const char* disk_name) {
+    DataFileState& s = data_state();
+    s.files_read[disk_name] = platform_file_stamp(disk_name);
+    if (s.read_log) s.read_log->push_back(disk_name);
+}
+
 char* load_from_disk(const char* path, const char* fopen_mode, bool add_terminator,
                      int* size_out) {
     FILE* fp = fopen(disk_path(path), fopen_mode);
     if (!fp) return nullptr;
+    log_read(disk_path(path));
     long size = stream_size(fp);
     size_t terminator = add_terminator ? 1 : 0;
     // Sizes are 32-bit signed throughout the archive.
@@ -169,6 +176,7 @@ FILE* open_file(const char* path) {
         return fp;
     }
     FILE* fp = fopen(disk_path(path), "rb");
+    if (fp) log_read(disk_path(path));
     if (data_mode == DATA_WRITE) {
         FATAL_IF_NULL(fp);
         if (find_entry(path)) {
@@ -258,7 +266,10 @@ bool load_xml_document(TiXmlDocument* doc, const char* path) {
     if (collada) {
         // COLLADA scenes never enter the data file; their converted form does.
         fp = fopen(path, "rb");
-        if (fp) accessed();
+        if (fp) {
+            log_read(path);
+            accessed();
+        }
     } else {
         fp = open_file(path);
     }
@@ -288,6 +299,20 @@ bool load_xml_document(TiXmlDocument* doc, const char* path) {
 void remove_temp_files() { platform_remove_temp_files(); }
 
 void set_data_access_hook(void (*hook)()) { data_state().access_hook = hook; }
+
+std::string data_disk_path(const char* path) { return disk_path(path); }
+
+const std::map<std::string, FileStamp>& data_files_read() { return data_state().files_read; }
+
+void data_set_read_stamp(const std::string& path, const FileStamp& stamp) {
+    data_state().files_read[path] = stamp;
+}
+
+std::vector<std::string>* set_data_read_log(std::vector<std::string>* log) {
+    std::vector<std::string>* previous = data_state().read_log;
+    data_state().read_log = log;
+    return previous;
+}
 
 const std::vector<DataEntry>& data_entries() { return data_state().entries; }
 

@@ -16,8 +16,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
+
+#include "platform/file_watch.h"
 
 class TiXmlDocument;
 
@@ -71,6 +74,9 @@ void check_xml_text_end(const char* name, const char* text, size_t size);
 // disk. Several such files are a fatal error; none leaves `path` as it is.
 // Read mode: nothing to do.
 void data_match_file_case(const char* path);
+// The file on disk that answers requests for `path` in loose and write mode:
+// `path` itself unless data_match_file_case found it in another case.
+std::string data_disk_path(const char* path);
 
 // Reads and indexes "data.ztl" (read mode only) from the first of its places
 // that holds one (datafile_places): the working folder, beside the program,
@@ -113,6 +119,20 @@ void read_datafile_first_found(const std::vector<DataFilePlace>& places);
 
 // Deletes the temporary files made by open_file and write_datafile.
 void remove_temp_files();
+
+// Loose and write mode: while `log` is not null, the path on disk of every
+// file read from disk (load_file, open_file, load_xml_document) is appended
+// to *log, each time it is read. How the driver learns which files a scene's
+// set-up reads. Null, the default, for none.
+// Returns the log it replaces.
+std::vector<std::string>* set_data_read_log(std::vector<std::string>* log);
+
+// Loose and write mode: every file read from disk so far (by its path on
+// disk), with its stamp when it was last read: what a reload compares the
+// files with to find those saved since.
+const std::map<std::string, FileStamp>& data_files_read();
+// Replaces the stamp a file read before is compared with.
+void data_set_read_stamp(const std::string& path, const FileStamp& stamp);
 
 // Called after every successful access (the loading screen's redraw), not on
 // the duplicate paths of write mode. Null for none (the default).

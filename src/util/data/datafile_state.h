@@ -2,6 +2,7 @@
 // halves (datafile.cpp, datafile_pack.cpp).
 #pragma once
 
+#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,8 @@ struct DataFileState {
     // differs from it only in case (data_match_file_case).
     std::unordered_map<std::string, std::string> disk_names;
     void (*access_hook)() = nullptr;
+    std::vector<std::string>* read_log = nullptr;  // see set_data_read_log
+    std::map<std::string, FileStamp> files_read;     // see data_files_read
 };
 
 DataFileState& data_state();

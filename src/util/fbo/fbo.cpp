@@ -119,6 +119,15 @@ void Fbo::resize(int w, int h) {
     check_complete();
 }
 
+void Fbo::release() {
+    for (Texture& texture : color_textures) texture.release();
+    color_textures.clear();
+    if (depth_buffer != 0) glDeleteRenderbuffersEXT(1, &depth_buffer);
+    depth_buffer = 0;
+    if (gl_name != 0) glDeleteFramebuffersEXT(1, &gl_name);
+    gl_name = 0;
+}
+
 void Fbo::begin_drawing() {
     glBindFramebufferEXT(GL_FRAMEBUFFER_EXT, gl_name);
     glPushAttrib(GL_VIEWPORT_BIT);

@@ -2,8 +2,8 @@
 // depth renderbuffer and colour textures that other code then samples.
 //
 // Ownership: the owner constructs it once and keeps it; the Fbo owns its
-// colour textures (by value). Nothing deletes the GL objects: they live
-// until the process ends.
+// colour textures (by value). Its GL objects live until `release` (the
+// shared render target's until the process ends).
 #pragma once
 
 #include <GL/glew.h>
@@ -40,6 +40,10 @@ struct Fbo {
     // and clears it. The caller draws, pops the attribute state and binds
     // framebuffer 0.
     void begin_drawing();
+
+    // Deletes the framebuffer, its depth buffer and its colour textures; the
+    // Fbo is empty afterwards. Nothing deletes them implicitly.
+    void release();
 
     // Regenerates the colour textures' mipmaps (on texture unit 0, which is
     // left active), after drawing and before sampling.

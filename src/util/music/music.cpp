@@ -6,12 +6,15 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "util/data/datafile.h"
 #include "util/music/modulator_config.h"
 #include "util/util/fatal.h"
+#include "util/util/guarded_load.h"
 
 namespace {
 
@@ -54,20 +57,63 @@ Music::~Music() {
     audio_stream_destroy(stream);
 }
 
-void Music::load_description(const char* path) {
-    TiXmlDocument doc;
-    if (!load_xml_document(&doc, path))
-        FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc.ErrorDesc());
+namespace {
+
+// The description's root element, read from `path` into `doc`.
+TiXmlElement* read_description(TiXmlDocument* doc, const char* path) {
+    if (!load_xml_document(doc, path))
+        FATAL("Could not load %s. Error='%s'. Exiting.\n", path, doc->ErrorDesc());
+    TiXmlElement* element = doc->FirstChildElement("modulators");
+    FATAL_IF_NULL(element);
+    return element;
+}
+
+// The description's folder with its trailing "/" ("" for none).
+std::string folder_of(const char* path) {
     std::string base = path;
     size_t slash = base.rfind('/');
-    base = slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
-    TiXmlElement* element = doc.FirstChildElement("modulators");
-    FATAL_IF_NULL(element);
+    return slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+}
+
+}  // namespace
+
+void Music::load_description(const char* path) {
+    TiXmlDocument doc;
+    TiXmlElement* element = read_description(&doc, path);
+    const std::string base = folder_of(path);
     const char* stream_filename = required_attribute(element, "stream_filename", path);
     const char* mididata_filename = required_attribute(element, "mididata_filename", path);
     open_stream((base + stream_filename).c_str());
+    description_path = path;
+    timing_files = {path};
+    std::vector<std::string>* outer = set_data_read_log(&timing_files);
     load_midi((base + mididata_filename).c_str());
     load_modulator_associations(element, base.c_str(), this);
+    set_data_read_log(outer);
+}
+
+bool Music::reload_timing(std::string* what) {
+    std::unique_ptr<Music> fresh;
+    std::vector<std::string> read;
+    const char* path = description_path.c_str();
+    std::vector<std::string>* outer = set_data_read_log(&read);
+    const bool ok = guarded_load(
+        [&] {
+            TiXmlDocument doc;
+            TiXmlElement* element = read_description(&doc, path);
+            const std::string base = folder_of(path);
+            required_attribute(element, "stream_filename", path);
+            const char* mididata_filename = required_attribute(element, "mididata_filename", path);
+            fresh.reset(new Music(new MidiData((base + mididata_filename).c_str())));
+            load_modulator_associations(element, base.c_str(), fresh.get());
+        },
+        what);
+    set_data_read_log(outer);
+    if (!ok) return false;
+    std::swap(midi, fresh->midi);  // the old MIDI data and modulators go with `fresh`
+    bpm = midi->bpm;
+    timing_files = read;
+    return true;
 }
 
 void Music::open_stream(const char* path) {

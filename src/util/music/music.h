@@ -9,6 +9,9 @@
 // process ends. The Music owns its MidiData and its AudioStream.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/audio_stream.h"
 #include "util/music/midi.h"
 
@@ -28,6 +31,13 @@ struct Music {
     Music& operator=(const Music&) = delete;
 
     void load_description(const char* path);
+    // Reads the description again without its stream: a new MIDI file
+    // (tempo, notes, controllers) and the modulator associations replace the
+    // current ones when all of it reads well, and the clock follows the new
+    // tempo; the stream plays on untouched (a changed stream name is not
+    // followed). A failure changes nothing and returns false with the
+    // reason, naming the file, in `what`. Needs a description loaded before.
+    bool reload_timing(std::string* what);
     void open_stream(const char* path);
     void load_midi(const char* path);
 
@@ -72,6 +82,11 @@ struct Music {
     double held_seconds = 0.0;
 
     MidiData* midi = nullptr;      // null until load_midi has run
+    // The description's path and the files its timing was read from (the
+    // description, the MIDI file, the controller templates): what
+    // reload_timing reads again. Empty for a bare stream.
+    std::string description_path;
+    std::vector<std::string> timing_files;
     float bpm = 999.0f;            // until a MIDI file supplies its tempo
     float beat_offset = 0.0f;
     AudioStream* stream = nullptr;  // the one stream; null until open_stream

@@ -168,6 +168,12 @@ struct Objects3D {
     // and selects camera 0. Another ending loads nothing and gives false.
     // file_name becomes the path either way. Failures are fatal.
     bool load(const char* path);
+    // Deletes the GL objects the scene made: every object's buffers and every
+    // light's shadow map. Nothing deletes them implicitly (the scenes keep
+    // their models until the process ends); a model replaced by a reload is
+    // released first. Drawing again would create the buffers anew. The
+    // materials' textures are shared by path and stay. Needs a GL context.
+    void release_gl();
 
     // --- Animation and skinning (objects3d_animate.cpp). Times are in the
     // units of the file's key times.

@@ -1,8 +1,10 @@
 // Objects3D::load: the whole road of a scene file into a drawable scene, in
 // each data mode, and the textures its materials name.
+#include <GL/glew.h>
 #include <strings.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -16,9 +18,14 @@
 namespace {
 
 // The textures made for scene materials. Materials only point at them; they
-// stay alive until the process ends, as the scenes do.
+// stay alive until the process ends, as the scenes do. Loose files give one
+// texture per image path, shared by every model that names the image, so a
+// model loaded again (a reload) makes none; a changed image is reloaded into
+// the same Texture (texture_reload.h). The other modes read every image
+// named, so that write mode collects each one.
 struct SceneTextureStore {
-    std::vector<std::unique_ptr<Texture>> textures;
+    std::map<std::string, std::unique_ptr<Texture>> shared;  // loose mode, by path
+    std::vector<std::unique_ptr<Texture>> textures;          // read and write mode
 };
 
 SceneTextureStore& scene_textures() {
@@ -26,17 +33,40 @@ SceneTextureStore& scene_textures() {
     return store;
 }
 
-// A texture loaded from `path` (through the data access layer, so write mode
-// collects the image too) with mipmaps, linear filtering and repeat wrapping.
+// A texture of `path`, loaded (through the data access layer, so write mode
+// collects the image too) with mipmaps, linear filtering and repeat wrapping;
+// in loose mode the one made before for the path, if any.
 Texture* load_scene_texture(const std::string& path) {
+    SceneTextureStore& store = scene_textures();
+    if (data_mode == DATA_LOOSE) {
+        auto known = store.shared.find(path);
+        if (known != store.shared.end()) return known->second.get();
+    }
     std::unique_ptr<Texture> texture(new Texture());
     if (!texture->load(path.c_str(), true, GL_LINEAR, true, GL_LINEAR))
         FATAL("Failed to load texture %s\n", path.c_str());
-    scene_textures().textures.push_back(std::move(texture));
-    return scene_textures().textures.back().get();
+    Texture* made = texture.get();
+    if (data_mode == DATA_LOOSE) store.shared[path] = std::move(texture);
+    else store.textures.push_back(std::move(texture));
+    return made;
 }
 
 }  // namespace
+
+void Objects3D::release_gl() {
+    for (const std::unique_ptr<GeomObject>& object : geom_objects) {
+        if (object->vertex_buffer != 0) glDeleteBuffersARB(1, &object->vertex_buffer);
+        if (object->index_buffer != 0) glDeleteBuffersARB(1, &object->index_buffer);
+        object->vertex_buffer = object->index_buffer = 0;
+        object->buffer_allocated = false;
+        object->vertex_data_dirty = object->index_data_dirty = true;
+    }
+    for (const std::unique_ptr<Light>& light : lights) {
+        if (light->shadow_texture != 0) glDeleteTextures(1, &light->shadow_texture);
+        if (light->shadow_framebuffer != 0) glDeleteFramebuffersEXT(1, &light->shadow_framebuffer);
+        light->shadow_texture = light->shadow_framebuffer = 0;
+    }
+}
 
 bool Objects3D::load(const char* path) {
     FATAL_IF_NULL(path);

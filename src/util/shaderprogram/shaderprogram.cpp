@@ -207,7 +207,11 @@ ShaderProgram& ShaderProgram::operator=(const ShaderProgram& other) {
     return *this;
 }
 
-ShaderProgram::~ShaderProgram() { list_remove(this); }
+ShaderProgram::~ShaderProgram() {
+    // The last program holding its build takes the build's GL objects along.
+    if (build && build.use_count() == 1) build->replaced = true;
+    list_remove(this);
+}
 
 ShaderProgram::ShaderProgram(const char* vertex_file, const char* fragment_file)
     : vertex_file(vertex_file), fragment_file(fragment_file) {
@@ -401,14 +405,25 @@ bool ShaderProgram::reload(std::string* log) {
     return true;
 }
 
-int reload_shader_programs(std::string* log) {
+namespace {
+
+// Whether the source `name` of a program is read from one of `files`.
+bool source_among(const std::string& name, const std::vector<std::string>& files) {
+    for (const std::string& file : files)
+        if (file == name || file == SHADER_FOLDER + name) return true;
+    return false;
+}
+
+bool reads_any(const ShaderProgram& program, const std::vector<std::string>& files) {
+    return !program.vertex_file.empty() &&
+           (source_among(program.vertex_file, files) || source_among(program.fragment_file, files));
+}
+
+int reload_programs(std::vector<ShaderProgram*> programs, std::string* log) {
     log->clear();
     int failed = 0;
     std::vector<std::string> messages;
-    // A copy of the list: reloading adds or removes no program, but the list
-    // must not be walked while it could change.
-    std::vector<ShaderProgram*> live = program_list().live;
-    for (ShaderProgram* program : live) {
+    for (ShaderProgram* program : programs) {
         std::string one;
         if (program->reload(&one)) continue;
         ++failed;
@@ -419,6 +434,28 @@ int reload_shader_programs(std::string* log) {
         *log += one;
     }
     return failed;
+}
+
+}  // namespace
+
+int reload_shader_programs(std::string* log) {
+    // A copy of the list: reloading adds or removes no program, but the list
+    // must not be walked while it could change.
+    return reload_programs(program_list().live, log);
+}
+
+int reload_shader_programs_reading(const std::vector<std::string>& files, std::string* log, int* tried) {
+    std::vector<ShaderProgram*> programs;
+    for (ShaderProgram* program : program_list().live)
+        if (reads_any(*program, files)) programs.push_back(program);
+    *tried = static_cast<int>(programs.size());
+    return reload_programs(programs, log);
+}
+
+bool is_shader_source(const std::string& file) {
+    for (const ShaderProgram* program : program_list().live)
+        if (reads_any(*program, {file})) return true;
+    return false;
 }
 
 int shader_program_count() { return static_cast<int>(program_list().live.size()); }

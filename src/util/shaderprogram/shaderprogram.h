@@ -8,9 +8,10 @@
 // driver's log; there is no fallback program.
 //
 // Ownership: the constructor creates the GL objects of a build; a copy shares
-// them. A build stays until the process ends unless a reload replaces it:
-// then its GL objects are deleted as soon as no copy holds it any more (GL
-// itself keeps a program that is still current until it is unbound). Every
+// them. A build stays until a reload replaces it or the last program holding
+// it is destroyed: then its GL objects are deleted as soon as no copy holds it
+// any more (GL itself keeps a program that is still current until it is
+// unbound). Every
 // program built from files is known to reload_shader_programs while it
 // exists. All operations need a current OpenGL context.
 #pragma once
@@ -108,5 +109,10 @@ private:
 // all were rebuilt); programs that fail alike (one broken file that several
 // programs share) give one message.
 int reload_shader_programs(std::string* log);
+// The same for the programs with a source among `files` only (a file names a
+// source as given or under SHADER_FOLDER); `tried` gets their number.
+int reload_shader_programs_reading(const std::vector<std::string>& files, std::string* log, int* tried);
+// Whether `file` is a source of a program that exists now.
+bool is_shader_source(const std::string& file);
 // The number of programs that reload_shader_programs reloads.
 int shader_program_count();

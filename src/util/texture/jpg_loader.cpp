@@ -16,9 +16,13 @@ struct JpegError {
     jmp_buf jump;
 };
 
+// libjpeg's message goes out as a loader box (so a reload can report it)
+// before the jump back.
 void jpeg_error_jump(j_common_ptr cinfo) {
     JpegError* error = reinterpret_cast<JpegError*>(cinfo->err);
-    (*cinfo->err->output_message)(cinfo);
+    char message[JMSG_LENGTH_MAX];
+    (*cinfo->err->format_message)(cinfo, message);
+    image_message("libjpeg error", message);
     longjmp(error->jump, 1);
 }
 

@@ -1,5 +1,5 @@
-// PNG decoding with libpng: the default error handlers print and jump back
-// to the setjmp here.
+// PNG decoding with libpng: an error shows its message as a loader box and
+// jumps back to the setjmp here; warnings print as libpng's default does.
 #include "util/texture/png_loader.h"
 
 #include <png.h>
@@ -15,6 +15,13 @@ struct PngRead {
     png_infop info = nullptr;
     png_bytep* rows = nullptr;
 };
+
+// libpng's error handler: the message as a loader box (so a reload can
+// report it), then the jump back that libpng requires.
+[[noreturn]] void png_error_box(png_structp png, png_const_charp message) {
+    image_message("libpng error", message);
+    png_longjmp(png, 1);
+}
 
 bool decode(PngRead* r, FILE* fp, Image* image) {
     png_structp png = r->png;
@@ -70,7 +77,7 @@ bool png_read(FILE* fp, Image* image) {
     *image = Image();
     PngRead* r = new PngRead();
     volatile bool ok = false;  // set between setjmp and a possible jump
-    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    r->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_error_box, nullptr);
     if (r->png) r->info = png_create_info_struct(r->png);
     if (!r->png || !r->info) {
         image_message("ERROR", "Could not allocate memory for image");

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "util/texture/texture_reload.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -92,7 +93,10 @@ void Texture::sample_anisotropic(bool on) const {
     glTexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, on ? anisotropy : 1.0f);
 }
 
+Texture::~Texture() { texture_list_remove(this); }
+
 void Texture::release() {
+    texture_list_remove(this);
     if (gl_name != 0) glDeleteTextures(1, &gl_name);
     gl_name = 0;
 }

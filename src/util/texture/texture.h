@@ -4,12 +4,19 @@
 // Ownership: the owner creates the Texture (by value or on the heap), fills
 // it by `load` or by setting the fields, and calls `create` once. `pixels`
 // belongs to the texture until the upload frees it; the GL texture lives
-// until `release` (nothing releases it implicitly).
+// until `release` (nothing releases it implicitly). A texture made by `load`
+// is known to the image reload (texture_reload.h) from then until `release`
+// or its destruction; a copy of it is not.
 #pragma once
 
 #include <GL/glew.h>
 
 struct Texture {
+    Texture() = default;
+    Texture(const Texture& other) = default;
+    Texture& operator=(const Texture& other) = default;
+    ~Texture();
+
     unsigned char* pixels = nullptr;  // malloc'd image awaiting upload, bottom row first
     int bits_per_pixel = 0;           // 24 or 32 for loaded images
     unsigned width = 0, height = 0;   // in pixels
@@ -24,7 +31,8 @@ struct Texture {
 
     // Loads an image through the data access layer, choosing the loader by
     // the path's ending, and creates the texture. False (after the loader's
-    // or the unsupported-format box) when the image cannot be loaded.
+    // or the unsupported-format box) when the image cannot be loaded. The
+    // texture is then known to the image reload under `path`.
     bool load(const char* path, bool mipmap, GLenum min_filter, bool repeat, GLenum mag_filter);
 
     // Uploads `pixels` (or only allocates storage when null) and frees them.

@@ -3,6 +3,7 @@
 
 #include "util/texture/image.h"
 #include "util/texture/texture.h"
+#include "util/texture/texture_reload.h"
 
 bool Texture::load(const char* path, bool use_mipmap, GLenum min, bool repeat, GLenum mag) {
     wrap = repeat ? GL_REPEAT : GL_CLAMP_TO_EDGE;
@@ -19,5 +20,7 @@ bool Texture::load(const char* path, bool use_mipmap, GLenum min, bool repeat, G
     height = image.height;
     pixel_format = bits_per_pixel == 24 ? GL_RGB : GL_RGBA;
     internal_format = bits_per_pixel / 8;
-    return create();
+    if (!create()) return false;
+    texture_list_add(this, path);
+    return true;
 }

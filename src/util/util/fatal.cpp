@@ -9,12 +9,17 @@
 
 namespace {
 
-// Process-wide, set once by a harness before any input is read.
+// Process-wide: set once by a harness before any input is read, or for the
+// length of one guarded load (guarded_load.h).
 FatalHook fatal_hook = nullptr;
 
 }  // namespace
 
-void set_fatal_hook(FatalHook hook) { fatal_hook = hook; }
+FatalHook set_fatal_hook(FatalHook hook) {
+    const FatalHook previous = fatal_hook;
+    fatal_hook = hook;
+    return previous;
+}
 
 void fatal_format(const char* file, int line, const char* message, char* caption,
                   size_t caption_size, char* text, size_t text_size) {

@@ -34,7 +34,8 @@ void fatal_format(const char* file, int line, const char* message, char* caption
 // instead, which is how the fuzzing harnesses make a rejected input end that
 // input and not the whole run. Null, the default, for no hook.
 using FatalHook = void (*)(const char* caption, const char* message);
-void set_fatal_hook(FatalHook hook);
+// Installs `hook` and returns the one it replaces.
+FatalHook set_fatal_hook(FatalHook hook);
 
 #define FATAL(...) fatal_report(__FILE__, __LINE__, __VA_ARGS__)
 
