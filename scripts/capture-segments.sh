@@ -12,6 +12,10 @@
 #   --segments N             segments to cut the range into (default: the jobs)
 #   --cut cost|frames        cut into segments of equal expected cost, learnt
 #                            by a short probe (default), or of equal frames
+#   --costs FILE             with the cost cut: take each frame's cost from
+#                            FILE ("FRAME MS" lines, as the program's
+#                            --frame-costs writes them for an earlier capture
+#                            at these settings) instead of probing
 #   -j N                     jobs at once on this machine (default 1), or per
 #                            host with --sshloginfile
 #   --sshloginfile FILE      GNU parallel's login file: one host a line
@@ -44,7 +48,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 out="" from="" to="" resolution="1280x720" fps=30 aa="4x" supersample=1 segments="" jobs=1
 sshloginfile="" ssh_command="ssh" lossless=() pluvos="$root/build/demo/pluvos"
-cut="cost" send=0 retries=2 keep="" dry_run=0
+cut="cost" send=0 retries=2 keep="" dry_run=0 costs_file=""
 # Frames the cost probe draws, spread over the range.
 PROBE_SAMPLES=60
 
@@ -62,6 +66,7 @@ while [ $# -gt 0 ]; do
     --supersample) need_value "$@"; supersample="$2"; shift 2 ;;
     --segments) need_value "$@"; segments="$2"; shift 2 ;;
     --cut) need_value "$@"; cut="$2"; shift 2 ;;
+    --costs) need_value "$@"; costs_file="$2"; shift 2 ;;
     -j) need_value "$@"; jobs="$2"; shift 2 ;;
     --sshloginfile) need_value "$@"; sshloginfile="$2"; shift 2 ;;
     --ssh) need_value "$@"; ssh_command="$2"; shift 2 ;;
@@ -71,7 +76,7 @@ while [ $# -gt 0 ]; do
     --lossless) lossless=(--lossless); shift ;;
     --dry-run) dry_run=1; shift ;;
     --pluvos) need_value "$@"; pluvos="$2"; shift 2 ;;
-    -h|--help) sed -n '2,41p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$1' (see --help)" ;;
   esac
 done
@@ -82,6 +87,7 @@ done
 [[ "$supersample" =~ ^[1-4]$ ]] || die "malformed supersampling factor '$supersample' (1 to 4)"
 [[ "$retries" =~ ^[0-9]+$ ]] || die "malformed retry count '$retries'"
 [ "$cut" = cost ] || [ "$cut" = frames ] || die "unknown cut '$cut' (cost or frames)"
+[ -z "$costs_file" ] || [ "$cut" = cost ] || die "--costs applies to the cost cut only"
 [ -n "$sshloginfile" ] || [ "$send" = 0 ] || die "--send needs --sshloginfile"
 command -v parallel >/dev/null || die "GNU parallel is not installed (Debian package 'parallel')"
 command -v ffmpeg >/dev/null || die "ffmpeg is not installed"
@@ -93,6 +99,10 @@ pluvos="$(absolute "$pluvos")"
 [ -x "$pluvos" ] || die "no program at $pluvos (build first, or --pluvos PATH)"
 pluvos="$(cd "$(dirname "$pluvos")" && pwd)/$(basename "$pluvos")"
 demo_dir="$(dirname "$pluvos")"
+if [ -n "$costs_file" ]; then
+  costs_file="$(absolute "$costs_file")"
+  [ -r "$costs_file" ] || die "cannot read $costs_file"
+fi
 if [ -n "$sshloginfile" ]; then
   sshloginfile="$(absolute "$sshloginfile")"
   [ -r "$sshloginfile" ] || die "cannot read $sshloginfile"
@@ -297,6 +307,18 @@ if [ "$reuse_cut" = 1 ]; then
   read -r _ first _ <"$work/segments"
   count=$(($(tail -n 1 "$work/segments" | awk '{ print $3 }') - first))
   say "resuming in $keep: frames $first to $((first + count - 1)) in $segments segments"
+elif [ "$cut" = cost ] && [ -n "$costs_file" ]; then
+  # Costs kept from an earlier capture: every frame of the range that the
+  # record has (a frame it lacks costs what the one before it cost).
+  read -r first count < <(run_local "${common[@]}" "${range[@]}" --print-frames | tail -n 1) ||
+    die "the program refused the range (its message is above)"
+  [[ "$first" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ ]] || die "unexpected frame range '$first $count'"
+  step=1 overhead_ms=0
+  awk -v first="$first" -v count="$count" '
+    NF == 2 && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+(\.[0-9]+)?$/ && $1 >= first && $1 < first + count {
+      print "cost", $1, $2 }' "$costs_file" | sort -n -k 2 >"$work/costs"
+  [ -s "$work/costs" ] || die "$costs_file has no cost for any frame from $first to $((first + count - 1))"
+  say "costs: $(wc -l <"$work/costs") of $count frames from $costs_file"
 elif [ "$cut" = cost ]; then
   # The probe: the program draws frames spread over the range unseen, as a
   # capture at this size would, and reports what each one cost.
@@ -331,7 +353,9 @@ if [ "$reuse_cut" = 0 ]; then
       { c[int(($2 - first) / k)] = $3 }
       END {
         n = split(weights, w, " ")
+        # Frames before the first known cost cost what it costs.
         cum[0] = 0; last = 0
+        for (f = 0; f < count; f++) { j = int(f / k); if (j in c) { last = c[j]; break } }
         for (f = 0; f < count; f++) { j = int(f / k); if (j in c) last = c[j]; cum[f + 1] = cum[f] + last }
         W = 0; for (i = 1; i <= n; i++) W += w[i]
         X = (cum[count] + n * S) / W
@@ -364,7 +388,7 @@ if [ "$reuse_cut" = 0 ]; then
 fi
 say "frames $first to $((first + count - 1)) at $fps fps in $segments segments ($cut cut)"
 while read -r i a b ms; do
-  if [ "$ms" = "-" ]; then ms=""; else ms="expected $(awk -v m="$ms" 'BEGIN { printf "%.1f", m / 1000 }') s of drawing"; fi
+  if [ "$ms" = "-" ]; then ms=""; else ms="expected $(awk -v m="$ms" 'BEGIN { printf "%.2f", m / 1000 }') s of drawing"; fi
   say "  segment $i: frames $a to $((b - 1)) ($((b - a)) frames${ms:+, $ms})"
 done <"$work/segments"
 [ "$dry_run" = 0 ] || exit 0

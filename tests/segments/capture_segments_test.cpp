@@ -4,8 +4,8 @@
 // segments run as local jobs, on two "hosts" that are both an sshd of the
 // test's own on 127.0.0.1 (one of them blind to the program's folder, for
 // --send), with segments that fail, retried and resumed; the cut by cost
-// against the frames' measured cost; ranges and captures the program must
-// refuse or clean up after.
+// from the probe and from a kept cost record; ranges and captures the
+// program must refuse or clean up after.
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -287,60 +288,110 @@ TEST_F(CaptureSegments, AFailedSegmentFailsTheRunAndLeavesNoOutput) {
     remove_tree(work);
 }
 
-// The cut by cost against what the frames of the range cost in the single
-// capture (its --frame-costs): the range runs from the city's dear frames
-// into the presentation's cheap ones, so equal frame counts are far from
-// equal cost, and the probe's cut must come close.
-TEST_F(CaptureSegments, TheCostCutGivesSegmentsOfNearlyEqualMeasuredCost) {
-    std::ifstream in(costs);
-    std::vector<std::pair<long long, double>> measured;
-    long long frame = 0;
-    double ms = 0;
-    while (in >> frame >> ms) measured.emplace_back(frame, ms);
-    ASSERT_EQ(measured.size(), video.size());
-    const long long first = measured.front().first, count = static_cast<long long>(measured.size());
-    auto cost_of = [&](long long a, long long b) {
-        double sum = 0;
-        for (const auto& m : measured) sum += m.first >= a && m.first < b ? m.second : 0.0;
-        return sum;
-    };
-    auto imbalance = [&](const std::vector<long long>& bounds) {
-        double most = 0, least = 1e30;
-        for (size_t i = 0; i + 1 < bounds.size(); ++i) {
-            const double c = cost_of(bounds[i], bounds[i + 1]);
-            most = std::max(most, c);
-            least = std::min(least, c);
-        }
-        return most / least;
-    };
+// The segments a dry run of the script cut: each one's first and end frame,
+// and the drawing it expects of it (seconds, -1 for a cut by frames).
+struct CutSegment {
+    long long first, end;
+    double expected_seconds;
+};
 
-    ProcessResult r = process_run(
-        concat(concat({"bash", SCRIPT, "--out", folder + "/unused.mp4", "--aa", "none", "--segments", "2",
-                       "--cut", "cost", "--dry-run", "--pluvos", PLUVOS_BINARY},
-                      PICTURE),
-               RANGE),
-        PLUVOS_SOURCE_DIR, 600);
-    ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("probe: "), std::string::npos) << r.err;
-    std::vector<long long> cut = {first};
-    std::istringstream lines(r.err);
+std::vector<CutSegment> dry_run_cut(const std::vector<std::string>& options, ProcessResult* r) {
+    *r = process_run(concat(concat(concat({"bash", SCRIPT, "--aa", "none", "--dry-run", "--pluvos", PLUVOS_BINARY},
+                                          options),
+                                   PICTURE),
+                            RANGE),
+                     PLUVOS_SOURCE_DIR, 600);
+    std::vector<CutSegment> cut;
+    std::istringstream lines(r->err);
     std::string line;
     while (std::getline(lines, line)) {
-        long long a = 0, last = 0;
+        long long a = 0, last = 0, frames = 0;
         int index = 0;
-        if (sscanf(line.c_str(), "capture-segments:   segment %d: frames %lld to %lld", &index, &a, &last) == 3) {
-            EXPECT_EQ(a, cut.back()) << line;
-            cut.push_back(last + 1);
+        double seconds = -1;
+        if (sscanf(line.c_str(), "capture-segments:   segment %d: frames %lld to %lld (%lld frames, expected %lf",
+                   &index, &a, &last, &frames, &seconds) >= 3) {
+            cut.push_back({a, last + 1, seconds});
         }
     }
-    ASSERT_EQ(cut.size(), 3u) << r.err;
-    EXPECT_EQ(cut.back(), first + count);
-    EXPECT_FALSE(exists(folder + "/unused.mp4"));
+    return cut;
+}
 
-    const double by_frames = imbalance({first, first + count / 2, first + count});
-    const double by_cost = imbalance(cut);
-    EXPECT_GT(by_frames, 1.5) << "the range's frames no longer differ enough in cost to test the cut";
-    EXPECT_LT(by_cost, 1.25) << "cost cut at frame " << cut[1] << " of " << first << ".." << first + count;
+// The cut by cost from the probe: the segments follow one another over the
+// whole range, and each is expected to cost what the others do by the
+// probe's own measurements (whether those match a later capture's is the
+// benchmark's question, bench/segment-makespan.sh: on a machine that is
+// busy with other work they need not).
+TEST_F(CaptureSegments, TheProbesCutGivesSegmentsOfNearlyEqualExpectedCost) {
+    ProcessResult r;
+    const std::vector<CutSegment> cut =
+        dry_run_cut({"--out", folder + "/unused.mp4", "--segments", "3", "--cut", "cost"}, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("probe: "), std::string::npos) << r.err;
+    ASSERT_EQ(cut.size(), 3u) << r.err;
+    std::ifstream in(costs);
+    long long first_captured = -1, frame = 0, count = 0;
+    double ms = 0;
+    while (in >> frame >> ms) {
+        if (first_captured < 0) first_captured = frame;
+        ++count;
+    }
+    EXPECT_EQ(cut.front().first, first_captured);
+    EXPECT_EQ(cut.back().end, first_captured + count);
+    double most = 0, least = 1e30;
+    for (size_t i = 0; i < cut.size(); ++i) {
+        if (i > 0) EXPECT_EQ(cut[i].first, cut[i - 1].end);
+        most = std::max(most, cut[i].expected_seconds);
+        least = std::min(least, cut[i].expected_seconds);
+    }
+    EXPECT_GT(least, 0.0) << r.err;
+    EXPECT_LT(most / least, 1.25) << r.err;
+    EXPECT_FALSE(exists(folder + "/unused.mp4"));
+}
+
+// A kept cost record instead of the probe: a range whose first third costs
+// nine times the rest is cut where the costs balance, far from the middle;
+// frames the record lacks cost what the frame before them cost; a record of
+// other frames is refused.
+TEST_F(CaptureSegments, AKeptCostRecordCutsWhereItsCostsBalance) {
+    std::ifstream in(costs);
+    std::vector<long long> frames;
+    long long frame = 0;
+    double ms = 0;
+    while (in >> frame >> ms) frames.push_back(frame);
+    ASSERT_GE(frames.size(), 30u);
+    const long long first = frames.front(), count = static_cast<long long>(frames.size());
+    auto cost_of = [&](long long f) { return f - first < count / 3 ? 90.0 : 10.0; };
+    const std::string record = folder + "/kept.costs";
+    {
+        std::ofstream out(record);
+        // Every second frame of the dear third only: the ones between cost
+        // the same by the rule above.
+        for (long long f = first; f < first + count; ++f)
+            if (f - first >= count / 3 || (f - first) % 2 == 0) out << f << " " << cost_of(f) << "\n";
+    }
+    ProcessResult r;
+    const std::vector<CutSegment> cut =
+        dry_run_cut({"--out", folder + "/unused.mp4", "--segments", "2", "--costs", record}, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err.find("probe: "), std::string::npos) << "a kept record needs no probe: " << r.err;
+    ASSERT_EQ(cut.size(), 2u) << r.err;
+    EXPECT_EQ(cut[0].first, first);
+    EXPECT_EQ(cut[1].end, first + count);
+    double sums[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (long long f = cut[i].first; f < cut[i].end; ++f) sums[i] += cost_of(f);
+    // Balanced to within one dear frame, and far from the equal-frames cut.
+    EXPECT_LE(std::abs(sums[0] - sums[1]), 90.0 + 1e-9) << r.err;
+    EXPECT_LT(cut[0].end, first + count / 2 - 4) << r.err;
+
+    const std::string elsewhere = folder + "/elsewhere.costs";
+    std::ofstream(elsewhere) << "1 20\n2 20\n";
+    const std::vector<CutSegment> refused =
+        dry_run_cut({"--out", folder + "/unused.mp4", "--segments", "2", "--costs", elsewhere}, &r);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(refused.empty());
+    EXPECT_NE(r.err.find("has no cost for any frame from " + std::to_string(first)), std::string::npos) << r.err;
+    EXPECT_FALSE(exists(folder + "/unused.mp4"));
 }
 
 // --send to hosts that cannot see the program's folder: without it, the
