@@ -9,8 +9,12 @@
 // Each benchmark iteration is one loop; a line per loop goes to standard
 // output, and the counters give the growth from the end of the first loop to
 // the end of the last. PLUVOS_LONG_RUN_LOOPS sets the number of loops
-// (default 11: the first and ten more). A build with the leak checker runs
-// it before shutting down, as the demo does.
+// (default 11: the first and ten more), PLUVOS_LONG_RUN_SIZE the window's
+// size (default 320x180). After each loop a second line splits the resident
+// memory by kind (resource_counts.h: the decoded music, the data file's
+// entries, images, shadow maps, render targets, buffer objects and the
+// rest). A build with the leak checker runs it before shutting down, as the
+// demo does.
 //
 // Needs the packed data file (build/demo/data.ztl) and a display or Xvfb:
 //   scripts/long-run.sh            (or: cd build && ../scripts/headless.sh ./bench_long_run)
@@ -22,6 +26,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "resource_counts.h"
@@ -33,8 +38,8 @@
 
 namespace {
 
-const int WIDTH = 320;
-const int HEIGHT = 180;
+int width = 320;
+int height = 180;
 
 using Sample = ResourceSample;
 
@@ -44,11 +49,11 @@ Demo* demo = nullptr;
 
 bool open_production() {
     if (chdir(PLUVOS_DEMO_DIR) != 0) return false;
-    if (!open_bench_window(WIDTH, HEIGHT, "bench_long_run")) return false;
+    if (!open_bench_window(width, height, "bench_long_run")) return false;
     data_mode = DATA_READ;
     read_datafile();
     demo = new Demo(16.0f / 9.0f);
-    demo->resize(WIDTH, HEIGHT);
+    demo->resize(width, height);
     offline_begin(demo);
     return true;
 }
@@ -82,13 +87,22 @@ void BM_WholeShowLoop(benchmark::State& state) {
                s.gl.arb_programs, s.gl.display_lists);
         fflush(stdout);
     };
+    auto print_memory = [](const char* what) {
+        const MemoryByKind m = memory_by_kind(&demo->music->stream->pcm);
+        printf("%5s memory MB: resident %.1f = music %.1f + data file %.1f + images %.1f + shadow maps %.1f"
+               " + render targets %.1f + buffers %.1f + rest %.1f\n",
+               what, m.rss, m.music, m.data_file, m.images, m.shadow_maps, m.render_targets, m.buffers, m.rest());
+        fflush(stdout);
+    };
     print("start", samples.back());
+    print_memory("start");
     int loop = 0;
     for (auto _ : state) {
         whole_show();
         state.PauseTiming();
         samples.push_back(sample());
         print(std::to_string(++loop).c_str(), samples.back());
+        print_memory(std::to_string(loop).c_str());
         state.ResumeTiming();
     }
     if (samples.size() < 3) return;
@@ -103,10 +117,6 @@ void BM_WholeShowLoop(benchmark::State& state) {
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    if (!open_production()) {
-        fprintf(stderr, "bench_long_run: no OpenGL window or no data.ztl in %s\n", PLUVOS_DEMO_DIR);
-        return 1;
-    }
     int loops = 11;
     if (const char* text = getenv("PLUVOS_LONG_RUN_LOOPS")) {
         char* end = nullptr;
@@ -117,7 +127,19 @@ int main(int argc, char** argv) {
         }
         loops = static_cast<int>(n);
     }
-    benchmark::RegisterBenchmark("WholeShowLoop/320x180", BM_WholeShowLoop)
+    if (const char* text = getenv("PLUVOS_LONG_RUN_SIZE")) {
+        if (sscanf(text, "%dx%d", &width, &height) != 2 || width < 16 || height < 16 || width > 4096 ||
+            height > 4096) {
+            fprintf(stderr, "bench_long_run: PLUVOS_LONG_RUN_SIZE must be WxH, each side 16 to 4096\n");
+            return 1;
+        }
+    }
+    if (!open_production()) {
+        fprintf(stderr, "bench_long_run: no OpenGL window or no data.ztl in %s\n", PLUVOS_DEMO_DIR);
+        return 1;
+    }
+    const std::string name = "WholeShowLoop/" + std::to_string(width) + "x" + std::to_string(height);
+    benchmark::RegisterBenchmark(name.c_str(), BM_WholeShowLoop)
         ->Unit(benchmark::kSecond)
         ->UseRealTime()
         ->Iterations(loops);

@@ -18,6 +18,7 @@
 #include "util/fbo/picture_target.h"
 #include "util/music/music.h"
 #include "util/shaderprogram/shaderprogram.h"
+#include "util/util/startup_times.h"
 
 Demo::Demo(float aspect) : aspect_ratio(aspect) {
     create_shared_resources();
@@ -241,6 +242,7 @@ void Demo::warm_up() {
     glFinish();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     picture_target_bind_window();  // the loading screen fades out there
+    startup_mark("warm-up");
 }
 
 void Demo::render_frame() {
@@ -248,6 +250,7 @@ void Demo::render_frame() {
     frame_clock_tick(&frame_clock, platform_ticks_seconds());
     if (overlay_visible) draw_overlay();
     SDL_GL_SwapBuffers();
+    startup_mark("first-frame");
     if (frame_times.file) {
         frame_times_write(&frame_times, drawn_beat, platform_ticks_seconds(), platform_wall_seconds(), drawn_names);
     }

@@ -15,15 +15,18 @@
 #include "util/music/music.h"
 #include "util/util/font.h"
 #include "util/util/process_lifetime.h"
+#include "util/util/startup_times.h"
 
 void Demo::create_shared_resources() {
     font = create_font();
     font->FaceSize(48, 72);
     font->CharMap(ft_encoding_unicode);
     shaders = new ShaderRegistry();
+    startup_mark("programs");
     render_target = new Fbo(512, 512);
     ascii_engine = new AsciiEngine();
     music = new Music();
+    startup_mark("music");
     // They are never torn down (the font reads its bytes while it exists);
     // listed, they stay reachable after the Demo that made them is gone.
     keep_until_exit(font);

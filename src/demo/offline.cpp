@@ -19,6 +19,7 @@
 #include "util/music/music.h"
 #include "util/texture/image_reduce.h"
 #include "util/texture/png_writer.h"
+#include "util/util/startup_times.h"
 #include "util/util/fatal.h"
 
 namespace {
@@ -148,6 +149,7 @@ void capture_frame(Demo* demo, double seconds, CaptureWriter* writer) {
     }
     capture_writer_submit(writer);
     SDL_GL_SwapBuffers();
+    startup_mark("first-frame");
 }
 
 void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersample) {
@@ -166,6 +168,7 @@ void render_shots(Demo* demo, const std::vector<ShotRequest>& shots, int supersa
             FATAL("Failed to write %s", shot.file.c_str());
         }
         SDL_GL_SwapBuffers();
+        startup_mark("first-frame");
         printf("shot at beat %g: %s\n", shot.beat, shot.file.c_str());
     }
 }

@@ -95,6 +95,8 @@ void print_usage(FILE* out) {
             "  --audio-offset MS            shift the picture clock against the sound\n"
             "  --loop A:B                   repeat the beats from A to B until Esc (real-time run)\n"
             "  --frame-times FILE           write each frame's beat, time and scenes (real-time run)\n"
+            "  --startup-times FILE         write when each start-up step ended (window, data,\n"
+            "                               programs, music, scenes, warm-up, first frame)\n"
             "other:\n"
             "  --help                       this text\n"
             "  --version                    the program's version\n"
@@ -262,6 +264,13 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
                 return false;
             }
             out->frame_times = v;
+        } else if (!strcmp(arg, "--startup-times")) {
+            if (!value(&v)) return false;
+            if (!*v) {
+                *error = "empty start-up times file name";
+                return false;
+            }
+            out->startup_times = v;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             out->help = true;
         } else if (!strcmp(arg, "--version")) {

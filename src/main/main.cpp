@@ -21,6 +21,7 @@
 #include "util/data/loading_screen.h"
 #include "util/fbo/picture_target.h"
 #include "util/util/fatal.h"
+#include "util/util/startup_times.h"
 
 namespace {
 
@@ -134,6 +135,8 @@ int main(int argc, char** argv) {
     // is shown.
     FrameTimesLog frame_times;
     if (!cl.frame_times.empty()) frame_times_open(&frame_times, cl.frame_times);
+    if (!cl.startup_times.empty()) startup_times_open(cl.startup_times);
+    startup_mark("main");
 
     // Boxes appear on screen only when a viewer is there to answer them.
     const char* display = getenv("DISPLAY");
@@ -176,13 +179,16 @@ int main(int argc, char** argv) {
         video_settings.height = static_cast<int>(h);
     }
     open_window(bits_per_pixel);
+    startup_mark("window");
 
     data_mode = data_mode_for(cl.data);
     loading_screen_begin(video_settings.width, video_settings.height);
     read_datafile();
+    startup_mark("data");
     loading_screen_load_logo();
 
     Demo* demo = new Demo(video_aspect_ratio(video_settings));
+    startup_mark("scenes");
     write_datafile();
 
     if (cl.data != DATA_OPTION_PACK_ONLY) {
@@ -222,6 +228,7 @@ int main(int argc, char** argv) {
     }
 
     delete demo;
+    startup_times_close();
     remove_temp_files();
     check_leaks_before_shutdown();
     SDL_Quit();

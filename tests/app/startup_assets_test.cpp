@@ -4,7 +4,9 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
 #include <string>
+#include <vector>
 
 #include "support/process.h"
 
@@ -61,4 +63,30 @@ TEST(DemoStartup, AnUnreachableDisplayIsReportedAfterRetrying) {
     EXPECT_EQ(r.status, 1);
     EXPECT_NE(r.err.find("Video initialization failed"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("OpenGL not available"), std::string::npos) << r.err;
+}
+
+// A shot's start-up times file names each step it took once, in the order
+// taken, on a clock that only moves forward; a shot draws no warm-up.
+TEST(DemoStartup, StartUpTimesNameEachStepInOrder) {
+    const std::string dir = ::testing::TempDir();
+    const std::string times = dir + "pluvos_startup_times.txt";
+    ProcessResult r = process_run({PLUVOS_BINARY, "--windowed", "--resolution", "160x90", "--aa", "none",
+                                   "--startup-times", times, "--shot", "0=" + dir + "pluvos_startup_shot.png"},
+                                  PLUVOS_DEMO_DIR, 180, {"SDL_AUDIODRIVER=dummy"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::ifstream in(times);
+    std::string header;
+    std::getline(in, header);
+    EXPECT_EQ(header, "# step monotonic_seconds");
+    std::vector<std::string> steps;
+    double previous = 0;
+    std::string step;
+    double seconds = 0;
+    while (in >> step >> seconds) {
+        steps.push_back(step);
+        EXPECT_GE(seconds, previous) << step;
+        previous = seconds;
+    }
+    const std::vector<std::string> expected = {"main", "window", "data", "programs", "music", "scenes", "first-frame"};
+    EXPECT_EQ(steps, expected);
 }
