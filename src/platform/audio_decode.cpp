@@ -47,6 +47,16 @@ void append_frames(AudioPcm* pcm, const float* in, long frames, int channels) {
     pcm->frames += frames;
 }
 
+// Makes room for the `frames` the file says it holds before decoding, so that
+// the decoded music is written once instead of being copied on every
+// doubling of its buffer (a copy of up to 48 MB, and the peak twice that). A
+// length past twenty minutes is not believed (a broken header must not make
+// a small machine set aside gigabytes): the buffer then grows as it goes.
+void reserve_frames(AudioPcm* pcm, long long frames) {
+    const long long LONGEST_BELIEVED = 20LL * 60 * AUDIO_RATE;
+    if (frames > 0 && frames <= LONGEST_BELIEVED) pcm->samples.reserve(2 * static_cast<size_t>(frames));
+}
+
 void check_format(const char* name, long rate, int channels) {
     if (rate != AUDIO_RATE)
         FATAL("Music stream %s has a sample rate of %li Hz; only %i Hz is supported", name, rate,
@@ -73,6 +83,7 @@ void decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm) {
     ov_callbacks callbacks = {vorbis_read, vorbis_seek, nullptr, vorbis_tell};
     if (ov_open_callbacks(src, &vf, nullptr, 0, callbacks) != 0)
         FATAL("Music stream %s is not a valid Ogg Vorbis file", name);
+    reserve_frames(pcm, ov_pcm_total(&vf, -1));
     std::vector<float> frame_buffer;
     for (;;) {
         float** channels_pcm;
@@ -131,6 +142,7 @@ void decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm) {
                 mpg123_delete(mh);
                 FATAL("Music stream %s: the MP3 decoder gives no float output", name);
             }
+            if (pcm->frames == 0) reserve_frames(pcm, mpg123_length(mh));
         }
         if (done > 0) {
             long frames = static_cast<long>(done / (sizeof(float) * channels));

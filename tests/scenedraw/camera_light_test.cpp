@@ -249,6 +249,34 @@ TEST(LightGl, ShadowMapIsACubeOfDepthFaces) {
     EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
 }
 
+TEST(LightGl, LightsShareOneShadowCubePerSizeUntilTheLastLetsGo) {
+    test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
+    // Sizes no other test uses: the holds of lights that other tests in
+    // this process never gave up stay on theirs.
+    Light a, b, other_size;
+    a.shadow_map_size = b.shadow_map_size = 24;
+    other_size.shadow_map_size = 12;
+    a.create_shadow_map();
+    b.create_shadow_map();
+    other_size.create_shadow_map();
+    EXPECT_EQ(a.shadow_texture, b.shadow_texture);
+    EXPECT_NE(other_size.shadow_texture, a.shadow_texture);
+    EXPECT_EQ(a.shadow_framebuffer, other_size.shadow_framebuffer);
+
+    const GLuint shared = a.shadow_texture, other = other_size.shadow_texture;
+    a.release_shadow_map();
+    EXPECT_EQ(a.shadow_texture, 0u);
+    EXPECT_EQ(a.shadow_framebuffer, 0u);
+    EXPECT_TRUE(glIsTexture(shared));  // b still draws with it
+    b.release_shadow_map();
+    EXPECT_FALSE(glIsTexture(shared));
+    EXPECT_TRUE(glIsTexture(other));
+    other_size.release_shadow_map();
+    EXPECT_FALSE(glIsTexture(other));
+    b.release_shadow_map();  // a second release is harmless
+    EXPECT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+}
+
 TEST(LightGl, BeginShadowFaceSetsUpOneFace) {
     test_gl_context(DRAW_TEST_WIDTH, DRAW_TEST_HEIGHT);
     Light light;

@@ -38,8 +38,11 @@ struct Light {
     float shadow_near = 1;
     float shadow_far = 1000;
     int shadow_map_size = 1024;      // edge of the cube depth map in texels
-    unsigned int shadow_texture = 0;      // GL cube depth texture; 0 = not created
-    unsigned int shadow_framebuffer = 0;  // GL framebuffer of the faces; 0 = not created
+    // The cube depth texture of shadow_map_size and the framebuffer its faces
+    // are drawn through, both shared with every other light (see
+    // create_shadow_map); 0 = not held.
+    unsigned int shadow_texture = 0;
+    unsigned int shadow_framebuffer = 0;
     int shadow_viewport_width = -1;       // viewport the shadow map was last compared with
     int shadow_viewport_height = -1;
 
@@ -63,9 +66,18 @@ struct Light {
     // callers load the camera's view first. An ambient light only sets the
     // global ambient colour and touches no GL light.
     void apply(int slot) const;
-    // Creates the cube depth texture (shadow_map_size texels a side, compare
-    // mode less-or-equal) and the framebuffer, each only if not there yet.
+    // Takes a hold on the cube depth texture of shadow_map_size texels a side
+    // (compare mode less-or-equal) and on the shadow framebuffer, each only if
+    // not held yet. Lights share them: a light's map is drawn and read within
+    // its own light pass, so one cube per size serves every light; the first
+    // hold creates it.
     void create_shadow_map();
+    // Gives up the holds; the last holder's release deletes the texture (and
+    // the framebuffer).
+    void release_shadow_map();
+    // Gives up the hold on the cube texture only (before taking one of
+    // another size).
+    void release_shadow_cube();
     // Prepares the depth pass of cube face 0..5 (+X, -X, +Y, -Y, +Z, -Z):
     // binds the framebuffer with that face as its depth attachment and
     // clears it, pushes and loads the light's projection and the face's view,

@@ -27,8 +27,7 @@ void Objects3D::set_viewport(int width, int height, float aspect) {
         if (size_changed && light->shadow_texture != 0) {
             // The shadow map follows the window width; the framebuffer stays.
             light->shadow_map_size = width;
-            glDeleteTextures(1, &light->shadow_texture);
-            light->shadow_texture = 0;
+            light->release_shadow_cube();
             light->create_shadow_map();
         }
         light->shadow_viewport_width = width;

@@ -61,11 +61,7 @@ void Objects3D::release_gl() {
         object->buffer_allocated = false;
         object->vertex_data_dirty = object->index_data_dirty = true;
     }
-    for (const std::unique_ptr<Light>& light : lights) {
-        if (light->shadow_texture != 0) glDeleteTextures(1, &light->shadow_texture);
-        if (light->shadow_framebuffer != 0) glDeleteFramebuffersEXT(1, &light->shadow_framebuffer);
-        light->shadow_texture = light->shadow_framebuffer = 0;
-    }
+    for (const std::unique_ptr<Light>& light : lights) light->release_shadow_map();
 }
 
 bool Objects3D::load(const char* path) {
