@@ -40,7 +40,7 @@
 namespace {
 
 // The steps the program marks, in their order.
-const char* const STEPS[] = {"main", "window", "data", "programs", "music", "scenes", "warm-up", "first-frame"};
+const char* const STEPS[] = {"main", "window", "data", "programs", "scenes", "music", "warm-up", "first-frame"};
 
 double monotonic_seconds() {
     timespec now;
@@ -171,13 +171,11 @@ void print_row(const char* kind, const char* cache, const std::vector<RunResult>
         for (const RunResult& run : runs) {
             auto it = run.step_end.find(step);
             if (it == run.step_end.end()) continue;
-            // Each step from the end of the step before it that the run took.
+            // Each step from the end of the step that ended last before it
+            // (programs of another build may take them in another order).
             double before = 0;
-            for (const char* earlier : STEPS) {
-                if (!strcmp(earlier, step)) break;
-                auto e = run.step_end.find(earlier);
-                if (e != run.step_end.end()) before = e->second;
-            }
+            for (const auto& other : run.step_end)
+                if (other.second < it->second) before = std::max(before, other.second);
             durations.push_back(it->second - before);
         }
         if (durations.empty()) {

@@ -23,6 +23,7 @@
 Demo::Demo(float aspect) : aspect_ratio(aspect) {
     create_shared_resources();
     add_production_scenes();
+    finish_loading();
 }
 
 Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ratio(aspect) {
@@ -30,6 +31,13 @@ Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ra
     for (const TimelineEntry& entry : timeline) {
         add_scene(entry.scene, entry.name, entry.start_beat, entry.end_beat);
     }
+    finish_loading();
+}
+
+void Demo::finish_loading() {
+    startup_mark("scenes");
+    music->wait_decoded();
+    startup_mark("music");
 }
 
 Demo::~Demo() {

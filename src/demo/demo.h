@@ -148,6 +148,8 @@ private:
     std::vector<const char*> drawn_names;  // the scenes the last frame drew
     float drawn_beat = 0.0f;               // and the beat it showed
     FrameClock frame_clock;           // for the overlay
+    // The end of the constructors: waits for the music's decoding.
+    void finish_loading();
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();
     void add_production_scenes();

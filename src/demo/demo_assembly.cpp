@@ -25,8 +25,9 @@ void Demo::create_shared_resources() {
     startup_mark("programs");
     render_target = new Fbo(512, 512);
     ascii_engine = new AsciiEngine();
-    music = new Music();
-    startup_mark("music");
+    // The music decodes beside the scenes' set-up (Demo's constructor waits
+    // for it at the end).
+    music = new Music(MUSIC_DECODE_IN_BACKGROUND);
     // They are never torn down (the font reads its bytes while it exists);
     // listed, they stay reachable after the Demo that made them is gone.
     keep_until_exit(font);

@@ -188,7 +188,6 @@ int main(int argc, char** argv) {
     loading_screen_load_logo();
 
     Demo* demo = new Demo(video_aspect_ratio(video_settings));
-    startup_mark("scenes");
     write_datafile();
 
     if (cl.data != DATA_OPTION_PACK_ONLY) {

@@ -3,7 +3,10 @@
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "platform/audio_stream.h"
 #include "util/util/fatal.h"
@@ -57,13 +60,26 @@ void reserve_frames(AudioPcm* pcm, long long frames) {
     if (frames > 0 && frames <= LONGEST_BELIEVED) pcm->samples.reserve(2 * static_cast<size_t>(frames));
 }
 
-void check_format(const char* name, long rate, int channels) {
+// A decoding failure's message, formatted into `error`; always false.
+bool fail(std::string* error, const char* format, ...) __attribute__((format(printf, 2, 3)));
+bool fail(std::string* error, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    char text[512];
+    vsnprintf(text, sizeof(text), format, args);
+    va_end(args);
+    *error = text;
+    return false;
+}
+
+bool check_format(const char* name, long rate, int channels, std::string* error) {
     if (rate != AUDIO_RATE)
-        FATAL("Music stream %s has a sample rate of %li Hz; only %i Hz is supported", name, rate,
-              static_cast<int>(AUDIO_RATE));
+        return fail(error, "Music stream %s has a sample rate of %li Hz; only %i Hz is supported", name, rate,
+                    static_cast<int>(AUDIO_RATE));
     if (channels < 1 || channels > 2)
-        FATAL("Music stream %s has %i channels; only mono and stereo are supported", name,
-              channels);
+        return fail(error, "Music stream %s has %i channels; only mono and stereo are supported", name,
+                    channels);
+    return true;
 }
 
 size_t vorbis_read(void* out, size_t size, size_t count, void* src) {
@@ -78,11 +94,11 @@ int vorbis_seek(void* src, ogg_int64_t offset, int whence) {
 
 long vorbis_tell(void* src) { return static_cast<long>(static_cast<MemorySource*>(src)->pos); }
 
-void decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm) {
+bool decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm, std::string* error) {
     OggVorbis_File vf;
     ov_callbacks callbacks = {vorbis_read, vorbis_seek, nullptr, vorbis_tell};
     if (ov_open_callbacks(src, &vf, nullptr, 0, callbacks) != 0)
-        FATAL("Music stream %s is not a valid Ogg Vorbis file", name);
+        return fail(error, "Music stream %s is not a valid Ogg Vorbis file", name);
     reserve_frames(pcm, ov_pcm_total(&vf, -1));
     std::vector<float> frame_buffer;
     for (;;) {
@@ -92,10 +108,13 @@ void decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm) {
         if (frames == 0) break;
         if (frames < 0) {
             ov_clear(&vf);
-            FATAL("Music stream %s: Ogg Vorbis data is corrupt", name);
+            return fail(error, "Music stream %s: Ogg Vorbis data is corrupt", name);
         }
         vorbis_info* info = ov_info(&vf, link);
-        check_format(name, info->rate, info->channels);
+        if (!check_format(name, info->rate, info->channels, error)) {
+            ov_clear(&vf);
+            return false;
+        }
         frame_buffer.resize(static_cast<size_t>(frames) * info->channels);
         for (long i = 0; i < frames; i++)
             for (int c = 0; c < info->channels; c++)
@@ -103,6 +122,7 @@ void decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm) {
         append_frames(pcm, frame_buffer.data(), frames, info->channels);
     }
     ov_clear(&vf);
+    return true;
 }
 
 mpg123_ssize_t mpg123_source_read(void* src, void* out, size_t bytes) {
@@ -113,21 +133,21 @@ off_t mpg123_source_seek(void* src, off_t offset, int whence) {
     return source_seek(static_cast<MemorySource*>(src), static_cast<long>(offset), whence);
 }
 
-void decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm) {
+bool decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm, std::string* error) {
     static bool library_ready = false;
     if (!library_ready) {
-        if (mpg123_init() != MPG123_OK) FATAL("Could not initialise the MP3 decoder");
+        if (mpg123_init() != MPG123_OK) return fail(error, "Could not initialise the MP3 decoder");
         library_ready = true;
     }
     int err = MPG123_OK;
     mpg123_handle* mh = mpg123_new(nullptr, &err);
-    FATAL_IF_NULL(mh);
+    if (!mh) return fail(error, "Could not make an MP3 decoder for %s", name);
     mpg123_param(mh, MPG123_ADD_FLAGS, MPG123_FORCE_FLOAT | MPG123_QUIET, 0.0);
     if (mpg123_replace_reader_handle(mh, mpg123_source_read, mpg123_source_seek, nullptr) !=
             MPG123_OK ||
         mpg123_open_handle(mh, src) != MPG123_OK) {
         mpg123_delete(mh);
-        FATAL("Music stream %s is neither Ogg Vorbis nor MP3", name);
+        return fail(error, "Music stream %s is neither Ogg Vorbis nor MP3", name);
     }
     long rate = 0;
     int channels = 0, encoding = 0;
@@ -137,10 +157,13 @@ void decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm) {
         err = mpg123_read(mh, buffer.data(), buffer.size(), &done);
         if (err == MPG123_NEW_FORMAT) {
             mpg123_getformat(mh, &rate, &channels, &encoding);
-            check_format(name, rate, channels);
+            if (!check_format(name, rate, channels, error)) {
+                mpg123_delete(mh);
+                return false;
+            }
             if (encoding != MPG123_ENC_FLOAT_32) {
                 mpg123_delete(mh);
-                FATAL("Music stream %s: the MP3 decoder gives no float output", name);
+                return fail(error, "Music stream %s: the MP3 decoder gives no float output", name);
             }
             if (pcm->frames == 0) reserve_frames(pcm, mpg123_length(mh));
         }
@@ -151,23 +174,27 @@ void decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm) {
         if (err == MPG123_DONE) break;
         if (err != MPG123_OK && err != MPG123_NEW_FORMAT) {
             mpg123_delete(mh);
-            FATAL("Music stream %s: MP3 data is corrupt", name);
+            return fail(error, "Music stream %s: MP3 data is corrupt", name);
         }
     }
     mpg123_delete(mh);
-    if (pcm->frames == 0) FATAL("Music stream %s is neither Ogg Vorbis nor MP3", name);
+    if (pcm->frames == 0) return fail(error, "Music stream %s is neither Ogg Vorbis nor MP3", name);
+    return true;
 }
 
 }  // namespace
 
-void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm) {
-    FATAL_IF_NULL(file);
-    if (size <= 0) FATAL("Music stream %s is empty", name);
+bool audio_decode_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error) {
     pcm->samples.clear();
     pcm->frames = 0;
+    if (file == nullptr || size <= 0) return fail(error, "Music stream %s is empty", name);
     MemorySource src = {static_cast<const unsigned char*>(file), static_cast<size_t>(size), 0};
-    if (size >= 4 && memcmp(file, "OggS", 4) == 0)
-        decode_vorbis(&src, name, pcm);
-    else
-        decode_mp3(&src, name, pcm);
+    if (size >= 4 && memcmp(file, "OggS", 4) == 0) return decode_vorbis(&src, name, pcm, error);
+    return decode_mp3(&src, name, pcm, error);
+}
+
+void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm) {
+    FATAL_IF_NULL(file);
+    std::string error;
+    if (!audio_decode_checked(file, size, name, pcm, &error)) FATAL("%s", error.c_str());
 }

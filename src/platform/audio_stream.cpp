@@ -218,25 +218,61 @@ AudioStream* audio_stream_create(const void* file, int size, const char* name) {
     return s;
 }
 
+AudioStream* audio_stream_create_decoding(const void* file, int size, const char* name) {
+    FATAL_IF_NULL(file);
+    AudioStream* s = new AudioStream;
+    if (size > 0) {
+        const unsigned char* bytes = static_cast<const unsigned char*>(file);
+        s->compressed.assign(bytes, bytes + size);
+    }
+    s->name = name;
+    s->decoder = new std::thread([s] {
+        if (!audio_decode_checked(s->compressed.data(), static_cast<int>(s->compressed.size()), s->name.c_str(),
+                                  &s->pcm, &s->decode_error) &&
+            s->decode_error.empty()) {
+            s->decode_error = "Music stream " + s->name + " does not decode";
+        }
+        // The decoded sound is all that is played from now on.
+        std::vector<unsigned char>().swap(s->compressed);
+    });
+    return s;
+}
+
+void audio_stream_wait_decoded(AudioStream* stream) {
+    if (stream == nullptr || stream->decoder == nullptr) return;
+    stream->decoder->join();
+    delete stream->decoder;
+    stream->decoder = nullptr;
+    if (!stream->decode_error.empty()) FATAL("%s", stream->decode_error.c_str());
+}
+
 void audio_stream_destroy(AudioStream* stream) {
     if (stream == nullptr) return;
+    if (stream->decoder != nullptr) {
+        stream->decoder->join();
+        delete stream->decoder;
+        stream->decoder = nullptr;
+    }
     detach(stream);
     delete stream;
 }
 
 void audio_stream_set_volume(AudioStream* stream, float volume) {
+    audio_stream_wait_decoded(stream);
     if (audio_device.open) SDL_LockAudio();
     stream->volume = volume;
     if (audio_device.open) SDL_UnlockAudio();
 }
 
 void audio_stream_set_loop(AudioStream* stream, bool loop) {
+    audio_stream_wait_decoded(stream);
     if (audio_device.open) SDL_LockAudio();
     stream->loop = loop;
     if (audio_device.open) SDL_UnlockAudio();
 }
 
 bool audio_stream_play(AudioStream* stream) {
+    audio_stream_wait_decoded(stream);
     if (stream->virtual_clock) {
         stream->started = true;
         return true;
@@ -251,20 +287,24 @@ bool audio_stream_play(AudioStream* stream) {
 }
 
 bool audio_stream_is_playing(AudioStream* stream) {
+    audio_stream_wait_decoded(stream);
     if (!stream->started) return false;
     if (stream->loop && !stream->virtual_clock) return true;
     return position_frames(stream) < static_cast<double>(stream->pcm.frames);
 }
 
 double audio_stream_seconds(AudioStream* stream) {
+    audio_stream_wait_decoded(stream);
     return position_frames(stream) / AUDIO_RATE;
 }
 
 void audio_stream_get_data(AudioStream* stream, float* buffer, int count) {
+    audio_stream_wait_decoded(stream);
     audio_stream_get_data_at(stream, position_frames(stream) / AUDIO_RATE, buffer, count);
 }
 
 void audio_stream_get_data_at(AudioStream* stream, double seconds, float* buffer, int count) {
+    audio_stream_wait_decoded(stream);
     int64_t first = static_cast<int64_t>(std::max(seconds, 0.0) * AUDIO_RATE + 1e-6);
     int64_t total = stream->pcm.frames;
     const float* pcm = stream->pcm.samples.data();
@@ -276,6 +316,7 @@ void audio_stream_get_data_at(AudioStream* stream, double seconds, float* buffer
 }
 
 int64_t audio_stream_frames_handed(AudioStream* stream) {
+    audio_stream_wait_decoded(stream);
     if (!audio_device.open) return 0;
     SDL_LockAudio();
     int64_t handed = stream->frames_handed;
@@ -284,11 +325,13 @@ int64_t audio_stream_frames_handed(AudioStream* stream) {
 }
 
 void audio_stream_use_virtual_clock(AudioStream* stream) {
+    audio_stream_wait_decoded(stream);
     detach(stream);
     stream->virtual_clock = true;
 }
 
 void audio_stream_seek(AudioStream* stream, double seconds) {
+    audio_stream_wait_decoded(stream);
     double frame = std::ceil(std::max(seconds, 0.0) * AUDIO_RATE - 1e-6);
     int64_t target = std::min(static_cast<int64_t>(frame), stream->pcm.frames);
     if (!stream->started || stream->virtual_clock || !audio_device.open) {
@@ -307,6 +350,7 @@ void audio_stream_seek(AudioStream* stream, double seconds) {
 }
 
 void audio_stream_set_paused(AudioStream* stream, bool paused) {
+    audio_stream_wait_decoded(stream);
     if (stream->virtual_clock || !stream->started || paused == stream->paused) return;
     if (paused) {
         double at = position_frames(stream);
@@ -326,5 +370,6 @@ void audio_stream_set_paused(AudioStream* stream, bool paused) {
 }
 
 void audio_stream_set_virtual_seconds(AudioStream* stream, double seconds) {
+    audio_stream_wait_decoded(stream);
     stream->virtual_seconds = seconds;
 }

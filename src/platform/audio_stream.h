@@ -1,8 +1,8 @@
 // Audio stream: the music's sound output and the playback clock.
 //
 // A stream is made from a whole compressed file in memory (Ogg Vorbis or
-// MP3), decoded completely at creation to 32-bit float stereo PCM at
-// 44100 Hz. One stream at a time plays through SDL's audio callback; its
+// MP3), decoded completely at creation (or on a thread of its own, see
+// audio_stream_create_decoding) to 32-bit float stereo PCM at 44100 Hz. One stream at a time plays through SDL's audio callback; its
 // position is what is being heard: the frames handed to the device minus
 // what the device still holds (SDL's buffer, and a sound server's queue when
 // the server reports it, see audio_latency.h), interpolated between callbacks
@@ -14,10 +14,13 @@
 //
 // Threads: every function here is called from the main thread; the SDL audio
 // thread only runs the callback, which takes the fields marked "device" under
-// SDL's audio lock.
+// SDL's audio lock; a decoding thread only fills `pcm` before any function
+// here reads it.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <thread>
 #include <vector>
 
 enum {
@@ -37,11 +40,15 @@ struct AudioPcm {
 // is not 44100 Hz or that has more than two channels is a fatal error; mono is
 // copied to both sides.
 void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm);
+// The same without ending the process: false with the message in `error`.
+bool audio_decode_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error);
 
 // Ownership: made by audio_stream_create, freed by audio_stream_destroy (the
 // demo's one stream lives until the process ends). The compressed file may be
 // freed once the stream exists: the stream plays from its own decoded copy.
 struct AudioStream {
+    // Read it only after audio_stream_wait_decoded (every function below
+    // waits by itself).
     AudioPcm pcm;
     float volume = 1.0f;   // device: gain applied on output, 0..1
     bool loop = false;     // device: wrap to the start at the end
@@ -61,6 +68,12 @@ struct AudioStream {
     double paused_frames = 0.0;  // the frozen position while paused
     bool virtual_clock = false;
     double virtual_seconds = 0.0;  // the position on the virtual clock
+    // A stream made by audio_stream_create_decoding: the thread decoding into
+    // `pcm` (null once joined), its copy of the file and its failure.
+    std::thread* decoder = nullptr;
+    std::vector<unsigned char> compressed;
+    std::string name;
+    std::string decode_error;
 };
 
 // Version of this layer; the upper 16 bits are AUDIO_INTERFACE_VERSION.
@@ -75,6 +88,16 @@ bool audio_init(int frequency);
 int audio_device_buffer_frames();
 
 AudioStream* audio_stream_create(const void* file, int size, const char* name);
+// The same, but the decoding runs on a thread of its own (the file is copied
+// first) while the caller goes on: the decoding of a whole piece of music
+// takes a good part of a second, which the program's start-up can spend on
+// other work. The first function below that the stream is given waits for
+// it; a file that does not decode is the same fatal error then, on the
+// calling thread.
+AudioStream* audio_stream_create_decoding(const void* file, int size, const char* name);
+// Waits for the decoding of a stream from audio_stream_create_decoding to end
+// (at once for any other stream); a file that did not decode is fatal here.
+void audio_stream_wait_decoded(AudioStream* stream);
 void audio_stream_destroy(AudioStream* stream);
 
 void audio_stream_set_volume(AudioStream* stream, float volume);

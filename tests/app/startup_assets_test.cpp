@@ -87,6 +87,6 @@ TEST(DemoStartup, StartUpTimesNameEachStepInOrder) {
         EXPECT_GE(seconds, previous) << step;
         previous = seconds;
     }
-    const std::vector<std::string> expected = {"main", "window", "data", "programs", "music", "scenes", "first-frame"};
+    const std::vector<std::string> expected = {"main", "window", "data", "programs", "scenes", "music", "first-frame"};
     EXPECT_EQ(steps, expected);
 }

@@ -67,17 +67,48 @@ TEST(AudioStream, DecodedLengthSamplesAndEndOnTheVirtualClock) {
     }
 }
 
+// Decoded on a thread of its own, a stream holds the very samples of one
+// decoded at once, and its first use waits for them.
+TEST(AudioStream, DecodingInTheBackgroundGivesTheSameSound) {
+    for (const Format& format : kFormats) {
+        SCOPED_TRACE(format.name);
+        const std::vector<char>& file = audio_fixtures().*format.file;
+        ASSERT_FALSE(file.empty());
+        AudioStream* now = audio_stream_create(file.data(), static_cast<int>(file.size()), format.name);
+        std::vector<char> copy = file;
+        AudioStream* later = audio_stream_create_decoding(copy.data(), static_cast<int>(copy.size()), format.name);
+        copy.assign(copy.size(), 0);  // the stream decodes its own copy
+        audio_stream_use_virtual_clock(later);  // waits
+        EXPECT_EQ(later->decoder, nullptr);
+        EXPECT_EQ(later->pcm.frames, now->pcm.frames);
+        EXPECT_TRUE(later->pcm.samples == now->pcm.samples);
+        audio_stream_destroy(now);
+        audio_stream_destroy(later);
+    }
+}
+
 TEST(AudioStreamDeathTest, UndecodableFilesAreFatal) {
     const std::vector<char>& hz48 = audio_fixtures().ogg_48k;
     ASSERT_FALSE(hz48.empty());
-    EXPECT_FATAL(audio_stream_create(hz48.data(), static_cast<int>(hz48.size()), "x.ogg"),
-                 "Music stream x.ogg has a sample rate of 48000 Hz; only 44100 Hz is supported");
     std::vector<char> cut(audio_fixtures().ogg.begin(), audio_fixtures().ogg.begin() + 20);
-    EXPECT_FATAL(audio_stream_create(cut.data(), static_cast<int>(cut.size()), "cut.ogg"),
-                 "Music stream cut.ogg is not a valid Ogg Vorbis file");
     std::string text(4000, 'x');
-    EXPECT_FATAL(audio_stream_create(text.data(), static_cast<int>(text.size()), "text.mp3"),
-                 "Music stream text.mp3 is neither Ogg Vorbis nor MP3");
+    const struct {
+        const char* name;
+        const char* bytes;
+        int size;
+        const char* message;
+    } cases[] = {
+        {"x.ogg", hz48.data(), static_cast<int>(hz48.size()),
+         "Music stream x.ogg has a sample rate of 48000 Hz; only 44100 Hz is supported"},
+        {"cut.ogg", cut.data(), static_cast<int>(cut.size()), "Music stream cut.ogg is not a valid Ogg Vorbis file"},
+        {"text.mp3", text.data(), static_cast<int>(text.size()), "Music stream text.mp3 is neither Ogg Vorbis nor MP3"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_FATAL(audio_stream_create(c.bytes, c.size, c.name), c.message);
+        // Decoded in the background: the same message when the stream is
+        // first waited for, on the waiting thread.
+        EXPECT_FATAL(audio_stream_wait_decoded(audio_stream_create_decoding(c.bytes, c.size, c.name)), c.message);
+    }
 }
 
 // On the device (the dummy driver plays in real time) the position is

@@ -369,6 +369,8 @@ TEST(LightGl, SetViewportFollowsTheWindowWidth) {
     scene.linked_scenes.push_back(&linked);
     Light* mapped = add_point_light(scene);
     Light* unmapped = add_point_light(scene);
+    Light* to_cast = add_point_light(scene);  // its map comes with its first shadowed draw
+    to_cast->casts_shadows = true;
     mapped->shadow_map_size = 16;
     mapped->create_shadow_map();
     const GLuint framebuffer = mapped->shadow_framebuffer;
@@ -381,6 +383,8 @@ TEST(LightGl, SetViewportFollowsTheWindowWidth) {
     EXPECT_EQ(mapped->shadow_framebuffer, framebuffer);
     EXPECT_EQ(unmapped->shadow_map_size, 1024);  // no map yet: left alone
     EXPECT_EQ(unmapped->shadow_texture, 0u);
+    EXPECT_EQ(to_cast->shadow_map_size, 128);  // sized for its first map, none made yet
+    EXPECT_EQ(to_cast->shadow_texture, 0u);
     GLint width = 0;
     glBindTexture(GL_TEXTURE_CUBE_MAP, mapped->shadow_texture);
     glGetTexLevelParameteriv(GL_TEXTURE_CUBE_MAP_NEGATIVE_Z, 0, GL_TEXTURE_WIDTH, &width);

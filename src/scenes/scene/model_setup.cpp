@@ -105,8 +105,9 @@ void sample_base_level(Texture& texture) {
 
 void set_model_shadows(Objects3D& model, bool cast_shadows) {
     for (const std::unique_ptr<Light>& light : model.lights) {
+        // The map itself is made by the light's first shadowed draw, at the
+        // size of the window it is drawn for by then.
         light->casts_shadows = cast_shadows;
-        if (cast_shadows) light->create_shadow_map();
     }
 }
 

@@ -56,7 +56,7 @@ Light* add_shadowed_default_light(Objects3D& model, float extent, float shadow_r
 Vector4 inspection_light_position(Objects3D& model);
 
 // Every light of the model casts shadows or not; those that do get their
-// cube shadow map now. Needs a GL context when `cast_shadows` is on.
+// cube shadow map at their first shadowed draw, at the window's width.
 void set_model_shadows(Objects3D& model, bool cast_shadows);
 
 // The per-frame camera routine of the model scenes: pulls `camera_index`

@@ -33,7 +33,11 @@ const char* required_attribute(TiXmlElement* element, const char* name, const ch
 
 Music::Music() : Music(MUSIC_DESCRIPTION) {}
 
-Music::Music(const char* path) {
+Music::Music(MusicDecoding how) : decoding(how) { load(MUSIC_DESCRIPTION); }
+
+Music::Music(const char* path) { load(path); }
+
+void Music::load(const char* path) {
     size_t length = strlen(path);
     char extension[5] = {};
     const char* tail = path + (length >= 4 ? length - 4 : 0);
@@ -123,10 +127,14 @@ void Music::open_stream(const char* path) {
     int size = 0;
     char* file = load_file(path, "rb", false, &size);
     if (file == nullptr) FATAL("Failed to read music data from %s!", path);
-    stream = audio_stream_create(file, size, path);
-    // The stream plays from its own decoded copy, so the file can go.
+    // The stream plays from its own decoded copy (or decodes its own copy of
+    // the file), so the file can go.
+    stream = decoding == MUSIC_DECODE_IN_BACKGROUND ? audio_stream_create_decoding(file, size, path)
+                                                    : audio_stream_create(file, size, path);
     free(file);
 }
+
+void Music::wait_decoded() { audio_stream_wait_decoded(stream); }
 
 void Music::load_midi(const char* path) {
     midi = new (std::nothrow) MidiData(path);

@@ -15,9 +15,16 @@
 #include "platform/audio_stream.h"
 #include "util/music/midi.h"
 
+// When the stream is decoded: before the constructor returns, or on a
+// thread of its own while the caller goes on (the first use of the sound,
+// or wait_decoded, waits for it).
+enum MusicDecoding { MUSIC_DECODE_NOW, MUSIC_DECODE_IN_BACKGROUND };
+
 struct Music {
     // Loads "data/common/music/das-zentrolu.xml".
     Music();
+    // The same, decoding the stream as `how` says.
+    explicit Music(MusicDecoding how);
     // Loads `path`: a ".xml" description, or a bare ".mp3" / ".ogg" stream
     // (the last four characters, any case, decide).
     explicit Music(const char* path);
@@ -31,6 +38,9 @@ struct Music {
     Music& operator=(const Music&) = delete;
 
     void load_description(const char* path);
+    // Waits until the stream is decoded; a stream that does not decode is a
+    // fatal error here (with MUSIC_DECODE_NOW it was at once).
+    void wait_decoded();
     // Reads the description again without its stream: a new MIDI file
     // (tempo, notes, controllers) and the modulator associations replace the
     // current ones when all of it reads well, and the clock follows the new
@@ -87,7 +97,12 @@ struct Music {
     // reload_timing reads again. Empty for a bare stream.
     std::string description_path;
     std::vector<std::string> timing_files;
+    MusicDecoding decoding = MUSIC_DECODE_NOW;
     float bpm = 999.0f;            // until a MIDI file supplies its tempo
     float beat_offset = 0.0f;
     AudioStream* stream = nullptr;  // the one stream; null until open_stream
+
+private:
+    // A ".xml" description, or a bare ".mp3" / ".ogg" stream.
+    void load(const char* path);
 };

@@ -24,11 +24,15 @@ void Objects3D::set_viewport(int width, int height, float aspect) {
     for (const std::unique_ptr<Light>& light : lights) {
         const bool size_changed =
             width != light->shadow_viewport_width || height != light->shadow_viewport_height;
-        if (size_changed && light->shadow_texture != 0) {
-            // The shadow map follows the window width; the framebuffer stays.
+        // The shadow map of a light that has one, or will draw one, follows
+        // the window width; the framebuffer stays. A map is only made again
+        // here when the light holds one already.
+        if (size_changed && (light->shadow_texture != 0 || light->casts_shadows)) {
             light->shadow_map_size = width;
-            light->release_shadow_cube();
-            light->create_shadow_map();
+            if (light->shadow_texture != 0) {
+                light->release_shadow_cube();
+                light->create_shadow_map();
+            }
         }
         light->shadow_viewport_width = width;
         light->shadow_viewport_height = height;

@@ -9,10 +9,12 @@
 // reading of the same clock taken just before the launch. Steps, in order:
 // "main" (libraries loaded, the command line read), "window" (the window and
 // its OpenGL context open), "data" (the data file read), "programs" (the
-// shader programs compiled and linked), "music" (the stream decoded), "scenes"
-// (every scene set up), "warm-up" (the real-time run's warm-up drawn) and
-// "first-frame" (the first real-time frame swapped, the first shot written or
-// the first captured frame read back). Steps a run does not take are absent.
+// shader programs compiled and linked), "scenes" (every scene set up),
+// "music" (the stream decoded: it decodes beside the scenes' set-up, so this
+// is the wait for what is left of it), "warm-up" (the real-time run's
+// warm-up drawn) and "first-frame" (the first real-time frame swapped, the
+// first shot written or the first captured frame read back). Steps a run
+// does not take are absent.
 #pragma once
 
 #include <string>
