@@ -46,3 +46,33 @@ TEST(ImageReduce, EachPixelIsTheRoundedMeanOfItsBlock) {
         EXPECT_EQ(out, c.out) << c.width << "x" << c.height << " by " << c.factor;
     }
 }
+
+// A mipmap level from the one above: 2x2 means as image_reduce's for even
+// sizes; a side of 1 stays 1 and its texels are taken twice; an odd side
+// leaves its last column or row out.
+TEST(ImageReduce, MipmapLevelsHalveEachSideDownToOne) {
+    const struct {
+        int width, height, channels;
+        std::vector<unsigned char> in, out;
+    } cases[] = {
+        {4, 2, 1, {1, 2, 0, 0, 1, 2, 1, 0}, {2, 0}},
+        // 1x4 (a column): pairs of rows; 4x1 (a row): pairs of columns.
+        {1, 4, 1, {10, 20, 200, 201}, {15, 201}},
+        {4, 1, 1, {10, 20, 200, 201}, {15, 201}},
+        // 3x3 to 1x1: the top left block only.
+        {3, 3, 1, {9, 9, 100, 0, 0, 100, 100, 100, 100}, {5}},
+        // 2x1 RGB to 1x1: channels apart.
+        {2, 1, 3, {0, 100, 255, 255, 100, 0}, {128, 100, 128}},
+    };
+    for (const auto& c : cases) {
+        std::vector<unsigned char> out(c.out.size(), 77);
+        image_half_for_mipmap(c.in.data(), c.width, c.height, c.channels, out.data());
+        EXPECT_EQ(out, c.out) << c.width << "x" << c.height;
+    }
+    std::vector<unsigned char> picture(6 * 4 * 4);
+    for (size_t i = 0; i < picture.size(); ++i) picture[i] = static_cast<unsigned char>(i * 37 % 256);
+    std::vector<unsigned char> halved(3 * 2 * 4), reduced(3 * 2 * 4);
+    image_half_for_mipmap(picture.data(), 6, 4, 4, halved.data());
+    image_reduce(picture.data(), 6, 4, 4, 2, reduced.data());
+    EXPECT_EQ(halved, reduced);
+}

@@ -90,7 +90,11 @@ TEST(Texture, FilteringFollowsMipmapSwitch) {
     EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_WRAP_S), GL_REPEAT);
     EXPECT_EQ(texture_parameter(plain, GL_TEXTURE_WRAP_T), GL_REPEAT);
 
+    // A 2x2 picture of two colours: its 1x1 level is their mean.
     Texture mipmapped = solid_image(32, colour);
+    const unsigned char other[4] = {0, 0, 255, 255};
+    memcpy(mipmapped.pixels + 4, other, 4);
+    memcpy(mipmapped.pixels + 8, other, 4);
     mipmapped.mipmap = true;
     ASSERT_TRUE(mipmapped.create());
     EXPECT_EQ(texture_parameter(mipmapped, GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
@@ -99,10 +103,13 @@ TEST(Texture, FilteringFollowsMipmapSwitch) {
     glGetFloatv(GL_MAX_TEXTURE_MAX_ANISOTROPY_EXT, &largest);
     glGetTexParameterfv(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, &anisotropy);
     EXPECT_EQ(anisotropy, largest);
-    // The explicit generation made the 1 x 1 level.
+    // The smaller levels were made: the 1 x 1 level holds the mean of the four.
     GLint top = 0;
     glGetTexLevelParameteriv(GL_TEXTURE_2D, 1, GL_TEXTURE_WIDTH, &top);
     EXPECT_EQ(top, 1);
+    unsigned char mean[4] = {};
+    glGetTexImage(GL_TEXTURE_2D, 1, GL_RGBA, GL_UNSIGNED_BYTE, mean);
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(mean[c], (colour[c] + other[c] + 1) / 2) << "channel " << c;
     plain.release();
     mipmapped.release();
 }

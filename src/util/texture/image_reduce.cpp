@@ -35,3 +35,21 @@ void image_reduce(const unsigned char* src, int src_width, int src_height, int c
         }
     }
 }
+
+void image_half_for_mipmap(const unsigned char* src, int width, int height, int channels, unsigned char* dst) {
+    const int out_w = std::max(1, width / 2), out_h = std::max(1, height / 2);
+    const size_t stride = static_cast<size_t>(width) * channels;
+    for (int y = 0; y < out_h; ++y) {
+        const unsigned char* row0 = src + stride * std::min(2 * y, height - 1);
+        const unsigned char* row1 = src + stride * std::min(2 * y + 1, height - 1);
+        unsigned char* out = dst + static_cast<size_t>(y) * out_w * channels;
+        for (int x = 0; x < out_w; ++x) {
+            const size_t a = static_cast<size_t>(std::min(2 * x, width - 1)) * channels;
+            const size_t b = static_cast<size_t>(std::min(2 * x + 1, width - 1)) * channels;
+            for (int c = 0; c < channels; ++c) {
+                const unsigned sum = row0[a + c] + row0[b + c] + row1[a + c] + row1[b + c];
+                out[static_cast<size_t>(x) * channels + c] = static_cast<unsigned char>((sum + 2) / 4);
+            }
+        }
+    }
+}

@@ -1,10 +1,13 @@
 // Texture creation, resizing, binding and drawing.
 #include "util/texture/texture.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "util/texture/image_reduce.h"
 #include "util/texture/texture_reload.h"
 #include "util/util/fatal.h"
 
@@ -63,6 +66,12 @@ bool Texture::create() {
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_FALSE);
     } else if (ati) {
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
+    } else if (pixels) {
+        // The smaller levels are averaged here from the image in memory: a
+        // software renderer makes them by drawing each level, which first
+        // compiles a program for it and costs the start-up a good part of
+        // a second over the production's images.
+        upload_smaller_levels();
     } else {
         glGenerateMipmapEXT(GL_TEXTURE_2D);
     }
@@ -70,6 +79,25 @@ bool Texture::create() {
     free(pixels);
     pixels = nullptr;
     return true;
+}
+
+void Texture::upload_smaller_levels() const {
+    const int channels = pixel_format == GL_RGBA ? 4 : 3;
+    int w = static_cast<int>(width), h = static_cast<int>(height);
+    std::vector<unsigned char> level(pixels, pixels + static_cast<size_t>(w) * h * channels), next;
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    for (GLint n = 1; w > 1 || h > 1; ++n) {
+        const int next_w = std::max(1, w / 2), next_h = std::max(1, h / 2);
+        next.resize(static_cast<size_t>(next_w) * next_h * channels);
+        image_half_for_mipmap(level.data(), w, h, channels, next.data());
+        glTexImage2D(GL_TEXTURE_2D, n, internal_format, next_w, next_h, 0, pixel_format, GL_UNSIGNED_BYTE,
+                     next.data());
+        level.swap(next);
+        w = next_w;
+        h = next_h;
+    }
+    glPopClientAttrib();
 }
 
 void Texture::resize(unsigned new_width, unsigned new_height) {

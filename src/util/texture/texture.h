@@ -38,6 +38,9 @@ struct Texture {
     // Uploads `pixels` (or only allocates storage when null) and frees them.
     // Fatal when already created or for an unsupported internal format.
     bool create();
+    // The mipmap levels below level 0, each the 2 x 2 mean of the one above,
+    // from `pixels`.
+    void upload_smaller_levels() const;
 
     // Render targets only: new storage of the given size, same formats and
     // filters.
