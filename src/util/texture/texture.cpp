@@ -54,12 +54,7 @@ bool Texture::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
-    // Rows are tightly packed (24-bit rows need not be 4-byte aligned); the
-    // caller's unpacking state is kept.
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, pixel_format, GL_UNSIGNED_BYTE, pixels);
-    glPopClientAttrib();
+    upload_level(0, static_cast<int>(width), static_cast<int>(height), pixels);
 
     bool ati = texture_vendor_is_ati(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
     if (!mipmap) {
@@ -73,7 +68,14 @@ bool Texture::create() {
         // a second over the production's images.
         upload_smaller_levels();
     } else {
-        glGenerateMipmapEXT(GL_TEXTURE_2D);
+        // No picture yet (a render target): the levels get storage only, as
+        // generating them from undefined texels would give; whoever draws
+        // into level 0 makes the levels from it.
+        for (GLint n = 1, w = static_cast<GLint>(width), h = static_cast<GLint>(height); w > 1 || h > 1; ++n) {
+            w = std::max(1, w / 2);
+            h = std::max(1, h / 2);
+            upload_level(n, w, h, nullptr);
+        }
     }
 
     free(pixels);
@@ -81,23 +83,42 @@ bool Texture::create() {
     return true;
 }
 
+void Texture::upload_level(GLint level, int w, int h, const unsigned char* data) const {
+    // Rows are tightly packed (24-bit rows need not be 4-byte aligned); the
+    // caller's unpacking state is kept.
+    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (data != nullptr && pixel_format == GL_RGB) {
+        // Given as RGBA (opaque), the texels go into the driver's store as
+        // they are; RGB has to be converted there, which a software
+        // renderer does by drawing, and that compiles a program first.
+        std::vector<unsigned char> rgba(static_cast<size_t>(w) * h * 4);
+        for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) {
+            rgba[4 * i] = data[3 * i];
+            rgba[4 * i + 1] = data[3 * i + 1];
+            rgba[4 * i + 2] = data[3 * i + 2];
+            rgba[4 * i + 3] = 255;
+        }
+        glTexImage2D(GL_TEXTURE_2D, level, internal_format, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    } else {
+        glTexImage2D(GL_TEXTURE_2D, level, internal_format, w, h, 0, pixel_format, GL_UNSIGNED_BYTE, data);
+    }
+    glPopClientAttrib();
+}
+
 void Texture::upload_smaller_levels() const {
     const int channels = pixel_format == GL_RGBA ? 4 : 3;
     int w = static_cast<int>(width), h = static_cast<int>(height);
     std::vector<unsigned char> level(pixels, pixels + static_cast<size_t>(w) * h * channels), next;
-    glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     for (GLint n = 1; w > 1 || h > 1; ++n) {
         const int next_w = std::max(1, w / 2), next_h = std::max(1, h / 2);
         next.resize(static_cast<size_t>(next_w) * next_h * channels);
         image_half_for_mipmap(level.data(), w, h, channels, next.data());
-        glTexImage2D(GL_TEXTURE_2D, n, internal_format, next_w, next_h, 0, pixel_format, GL_UNSIGNED_BYTE,
-                     next.data());
+        upload_level(n, next_w, next_h, next.data());
         level.swap(next);
         w = next_w;
         h = next_h;
     }
-    glPopClientAttrib();
 }
 
 void Texture::resize(unsigned new_width, unsigned new_height) {

@@ -41,6 +41,9 @@ struct Texture {
     // The mipmap levels below level 0, each the 2 x 2 mean of the one above,
     // from `pixels`.
     void upload_smaller_levels() const;
+    // glTexImage2D of one level from w x h pixels of `pixel_format` (null:
+    // storage only).
+    void upload_level(GLint level, int w, int h, const unsigned char* data) const;
 
     // Render targets only: new storage of the given size, same formats and
     // filters.
