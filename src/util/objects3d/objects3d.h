@@ -183,6 +183,12 @@ struct Objects3D {
     // Wraps (loop_animation) or clamps the time, evaluates the whole tree,
     // then skins every node in list order.
     void animate(float time);
+    // The same, but only the nodes drawing `object` are skinned (the other
+    // skinned objects keep their pose).
+    void animate_for(float time, const GeomObject& object);
+    // `time` as animate takes it: looped into the animation's length, or
+    // held at 0 before the start.
+    float animation_time(float time) const;
     // Evaluates the node's channels into its matrix (moving its cameras and
     // lights along) and recurses into its children.
     void animate_node(Node* node, float time);

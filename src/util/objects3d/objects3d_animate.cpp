@@ -17,8 +17,7 @@ float Objects3D::compute_animation_length() {
     return animation_length;
 }
 
-void Objects3D::animate(float time) {
-    ProfileScope profile_scope(PROFILE_SKINNING);
+float Objects3D::animation_time(float time) const {
     if (loop_animation) {
         // Negative times are raised by whole lengths; the bound stops a time
         // that is far out (or a tiny length) from looping for ever.
@@ -29,20 +28,38 @@ void Objects3D::animate(float time) {
                 FATAL("Reached 100 iterations, time is now %5.2f, animation_length is %5.2f\n",
                       time, animation_length);
         }
-        time = fmodf(time, animation_length);
-    } else if (time < 0) {
-        time = 0;
+        return fmodf(time, animation_length);
     }
+    return time < 0 ? 0 : time;
+}
+
+void Objects3D::animate(float time) {
+    ProfileScope profile_scope(PROFILE_SKINNING);
     FATAL_IF_NULL(master_node);
-    animate_node(master_node, time);
+    animate_node(master_node, animation_time(time));
     for (const std::unique_ptr<Node>& node : nodes) skin_node(node.get());
+}
+
+void Objects3D::animate_for(float time, const GeomObject& object) {
+    FATAL_IF_NULL(master_node);
+    animate_node(master_node, animation_time(time));
+    for (const std::unique_ptr<Node>& node : nodes) {
+        if (node->objects.size() != 1 || node->objects[0] < 0 ||
+            static_cast<size_t>(node->objects[0]) >= geom_objects.size() ||
+            geom_objects[node->objects[0]].get() != &object)
+            continue;
+        skin_node(node.get());
+    }
 }
 
 void Objects3D::fix_z_range_over_animation(GeomObject& object) {
     const int samples =
         animation_length > 0 ? (int)std::ceil(animation_length * FIX_Z_RANGE_SAMPLES_PER_SECOND) : 0;
+    // Only the object's own nodes are skinned for the samples: the other
+    // skinned objects keep the pose they had, which the animate(0) after
+    // brings back to the start for all.
     for (int k = 0; k <= samples; k++) {
-        animate(samples > 0 ? animation_length * (float)k / (float)samples : 0.0f);
+        animate_for(samples > 0 ? animation_length * (float)k / (float)samples : 0.0f, object);
         object.widen_z_range();
     }
     animate(0);
