@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -170,11 +171,14 @@ void read_datafile_from(const char* path) {
     if (file_size <= 0) FATAL("Negative or zero file length: %i", int(file_size));
     if (file_size > long(INT_MAX)) FATAL("Data file %s too large: %li bytes", path, file_size);
     rewind(fp);
-    std::vector<uint8_t> file(static_cast<size_t>(file_size));
-    size_t got = fread(file.data(), 1, file.size(), fp);
+    // Not zeroed first: every byte is read into it (10 MB the start-up
+    // need not clear).
+    const size_t size = static_cast<size_t>(file_size);
+    std::unique_ptr<uint8_t[]> file(new uint8_t[size]);
+    size_t got = fread(file.get(), 1, size, fp);
     fclose(fp);
-    if (got != file.size()) FATAL("Failed to read %i bytes from %s.", int(file.size()), path);
-    read_datafile_bytes(file.data(), file.size(), path);
+    if (got != size) FATAL("Failed to read %i bytes from %s.", int(size), path);
+    read_datafile_bytes(file.get(), size, path);
 }
 
 void read_datafile_bytes(const uint8_t* file, size_t file_size, const char* path) {
@@ -195,9 +199,11 @@ void read_datafile_bytes(const uint8_t* file, size_t file_size, const char* path
     const uint8_t* block = file + FILE_PREFIX_SIZE;
     size_t block_size = file_size - FILE_PREFIX_SIZE;
     size_t payload_size = huffman_payload_size(block, block_size);
-    std::vector<uint8_t> payload(payload_size > 0 ? payload_size : 1);
-    huffman_decompress(block, block_size, payload.data());
-    if (payload_size >= 1) read_datafile_payload(payload.data(), payload_size);
+    // Every byte is decoded into it (or the decoder ends the run), so it is
+    // not zeroed first.
+    std::unique_ptr<uint8_t[]> payload(new uint8_t[payload_size > 0 ? payload_size : 1]);
+    huffman_decompress(block, block_size, payload.get());
+    if (payload_size >= 1) read_datafile_payload(payload.get(), payload_size);
 }
 
 void write_datafile_to(const char* path) {
