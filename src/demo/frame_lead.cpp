@@ -9,10 +9,13 @@ double frame_lead_expected_seconds(const FrameLead& lead) {
     if (lead.count < FRAME_LEAD_MIN_FRAMES) return 0.0;
     // The median: a single slow frame (a scene's first draw, a frame that
     // waited for the machine) does not move it.
-    double sorted[FRAME_LEAD_WINDOW];
-    std::copy(lead.frame_seconds, lead.frame_seconds + lead.count, sorted);
-    std::sort(sorted, sorted + lead.count);
     const int n = lead.count;
+    double sorted[FRAME_LEAD_WINDOW];
+    for (int i = 0; i < n; ++i) {
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > lead.frame_seconds[i]; --j) sorted[j] = sorted[j - 1];
+        sorted[j] = lead.frame_seconds[i];
+    }
     return n % 2 ? sorted[n / 2] : 0.5 * (sorted[n / 2 - 1] + sorted[n / 2]);
 }
 

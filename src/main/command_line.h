@@ -44,6 +44,7 @@ struct CommandLine {
     LoopRange loop;            // --loop A:B of a real-time run
     bool watch = false;        // --watch: reload saved loose files by themselves
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
+    std::string clock_times;   // --clock-times FILE of a real-time run, "" for none
 
     bool help = false;
     bool version = false;

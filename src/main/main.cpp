@@ -134,6 +134,7 @@ int main(int argc, char** argv) {
     // is shown.
     FrameTimesLog frame_times;
     if (!cl.frame_times.empty()) frame_times_open(&frame_times, cl.frame_times);
+    if (!cl.clock_times.empty()) frame_times_open_clock(&frame_times, cl.clock_times);
 
     // Boxes appear on screen only when a viewer is there to answer them.
     const char* display = getenv("DISPLAY");

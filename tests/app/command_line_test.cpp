@@ -20,8 +20,8 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
          {"--resolution WxH", "--aa none|2x|4x|8x|16x", "--aspect 4:3|16:9|16:10", "--fullscreen",
           "--windowed", "--vsync", "--no-vsync", "--batch", "--loose", "--pack ", "--pack-only",
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
-          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--supersample N", "--probe N",
-          "--frame-costs FILE", "--help",
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--clock-times FILE", "--supersample N",
+          "--probe N", "--frame-costs FILE", "--help",
           "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
@@ -75,12 +75,18 @@ TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndAWritableFile) {
         {{"--frame-times"}, 2, "missing value for --frame-times"},
         {{"--frame-times", ""}, 2, "empty frame-times file name"},
         {{"--frame-times", "/tmp/never.txt", "--capture", "/tmp/never.mp4"}, 2,
-         "--frame-times only applies to a real-time run"},
+         "--frame-times and --clock-times only apply to a real-time run"},
         {{"--frame-times", "/tmp/never.txt", "--shot", "24=/tmp/never.png"}, 2,
-         "--frame-times only applies to a real-time run"},
+         "--frame-times and --clock-times only apply to a real-time run"},
+        {{"--clock-times"}, 2, "missing value for --clock-times"},
+        {{"--clock-times", ""}, 2, "empty clock-times file name"},
+        {{"--clock-times", "/tmp/never.txt", "--capture", "/tmp/never.mp4"}, 2,
+         "--frame-times and --clock-times only apply to a real-time run"},
         // Checked before the window opens: no display is needed to see it.
         {{"--windowed", "--frame-times", "/nonexistent-folder/times.txt"}, 1,
          "Failed to open the frame-times file /nonexistent-folder/times.txt for writing"},
+        {{"--windowed", "--clock-times", "/nonexistent-folder/clock.txt"}, 1,
+         "Failed to open the clock-times file /nonexistent-folder/clock.txt for writing"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {PLUVOS_BINARY};
