@@ -8,13 +8,15 @@
 # folder; a user's own sound server is never contacted), whose null sink's
 # monitor is recorded with wall-clock timestamps; pluvos-tool sync-offsets
 # then compares each click with the first frame of the frame-times file that
-# shows its beat. The dummy driver plays to nothing; its run reports only how
+# shows its beat, and with the music clock's readings of the clock-times file
+# (a demo without --clock-times: the frames' beats stand for them). The dummy driver plays to nothing; its run reports only how
 # the picture's beat keeps pace with the wall clock.
 #
 # usage: scripts/sync-measure.sh [options]
 #   --driver pulse|alsa|dummy   SDL's audio driver (default pulse; alsa goes
 #                               through ALSA's pulse plugin)
 #   --from BEAT                 where the run starts (default 8)
+#   --resolution WxH            the demo's window (default 320x180)
 #   --no-actions                no transport keys: a plain run
 #   --seconds S                 how long the run lasts before Esc (default 18,
 #                               the transport keys included; longer when the
@@ -38,6 +40,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 driver=pulse
 from=8
+resolution=320x180
 actions=1
 seconds=18
 audio_offset=""
@@ -49,6 +52,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --driver) driver="${2:?}"; shift 2 ;;
     --from) from="${2:?}"; shift 2 ;;
+    --resolution) resolution="${2:?}"; shift 2 ;;
     --no-actions) actions=0; shift ;;
     --seconds) seconds="${2:?}"; shift 2 ;;
     --audio-offset) audio_offset="${2:?}"; shift 2 ;;
@@ -63,12 +67,13 @@ case "$driver" in pulse|alsa|dummy) ;; *) echo "sync-measure: unknown driver $dr
 for n in "$from" "$seconds" ${kill_after:+"$kill_after"}; do
   [[ "$n" =~ ^[0-9]+([.][0-9]+)?$ ]] || { echo "sync-measure: not a number: $n" >&2; exit 2; }
 done
+[[ "$resolution" =~ ^[1-9][0-9]*x[1-9][0-9]*$ ]] || { echo "sync-measure: not a size WxH: $resolution" >&2; exit 2; }
 [ -z "$audio_offset" ] || [[ "$audio_offset" =~ ^-?[0-9]+$ ]] || { echo "sync-measure: not a number: $audio_offset" >&2; exit 2; }
 
 fail() { echo "sync-measure: $*" >&2; exit 1; }
 
 if [ -z "${DISPLAY:-}" ]; then
-  exec "$root/scripts/headless.sh" "$0" --driver "$driver" --from "$from" --seconds "$seconds" \
+  exec "$root/scripts/headless.sh" "$0" --driver "$driver" --from "$from" --resolution "$resolution" --seconds "$seconds" \
     $([ "$actions" = 1 ] || echo --no-actions) ${audio_offset:+--audio-offset "$audio_offset"} \
     ${kill_after:+--kill-server-after "$kill_after"} ${out:+--out "$out"} --build "$build" \
     ${pluvos:+--pluvos "$pluvos"}
@@ -160,11 +165,14 @@ if [ "$driver" != dummy ]; then
   parec_pid=$!
 fi
 
+# The clock's own readings, where the demo writes them.
+clock_times=()
+if "$pluvos" --help 2>/dev/null | grep -q -- '--clock-times'; then clock_times=(--clock-times "$out/clock.txt"); fi
 demo_env=(SDL_AUDIODRIVER="$driver")
 [ "$driver" != alsa ] || demo_env+=(AUDIODEV=pulse)
 : >"$out/events.txt"
-(cd "$sync" && exec env "${client_env[@]}" "${demo_env[@]}" timeout -k 5 "$limit" "$pluvos" --windowed --resolution 320x180 --aa none \
-  --no-vsync --from "$from" --frame-times "$out/frames.txt" ${audio_offset:+--audio-offset "$audio_offset"} \
+(cd "$sync" && exec env "${client_env[@]}" "${demo_env[@]}" timeout -k 5 "$limit" "$pluvos" --windowed --resolution "$resolution" --aa none \
+  --no-vsync --from "$from" --frame-times "$out/frames.txt" "${clock_times[@]}" ${audio_offset:+--audio-offset "$audio_offset"} \
   >"$out/demo.out" 2>"$out/demo.err") &
 demo_pid=$!
 
@@ -273,4 +281,5 @@ parec_pid=""
 for _ in $(seq 1 50); do kill -0 "$stamp_pid" 2>/dev/null || break; sleep 0.1; done
 wait "$stamp_pid" 2>/dev/null || true
 stamp_pid=""
-"$tool" sync-offsets "$out/frames.txt" "$out/recording.raw" "$out/recording.stamps" --events "$out/events.txt"
+"$tool" sync-offsets "$out/frames.txt" "$out/recording.raw" "$out/recording.stamps" --events "$out/events.txt" \
+  ${clock_times:+--clock "$out/clock.txt"}

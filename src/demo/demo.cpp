@@ -90,6 +90,7 @@ void Demo::start(float from_beat, int audio_offset_ms) {
     loading_screen_fade_out();
     music->set_volume(1.0f);
     music->play();
+    frame_lead_restart(&frame_lead);
     while (music->beats() < 0.0f) {
     }
 }
@@ -154,6 +155,7 @@ float Demo::music_end_beat() const {
 void Demo::seek_to_beat(float beat) {
     prime_first_frames(beat);
     music->seek(music->seconds_at_beat(beat) - music->picture_offset_seconds);
+    frame_lead_restart(&frame_lead);
 }
 
 void Demo::transport(TransportAction action) {
@@ -163,6 +165,7 @@ void Demo::transport(TransportAction action) {
             return;
         case TRANSPORT_PAUSE:
             music->set_paused(!music->paused());
+            frame_lead_restart(&frame_lead);
             printf("%s at beat %.2f\n", music->paused() ? "paused" : "resumed", music->beats());
             break;
         case TRANSPORT_OVERLAY:
@@ -254,12 +257,26 @@ void Demo::warm_up() {
 }
 
 void Demo::render_frame() {
+    // The frame shows the moment it is expected on screen: the clock now
+    // plus what the last frames took from here to the end of their swap.
+    // No frame shows a beat past a loop's end, where the sound starts over.
+    const double began = platform_ticks_seconds();
+    const double clock_wall = platform_wall_seconds();
+    const double clock_seconds = music->seconds();
+    const double limit = loop.on ? music->seconds_at_beat(std::min(loop.to_beat, music_end_beat())) : -1.0;
+    music->show_frame(frame_lead_shown_seconds(&frame_lead, clock_seconds, music->paused(), limit));
     draw_frame();
     frame_clock_tick(&frame_clock, platform_ticks_seconds());
     if (overlay_visible) draw_overlay();
     SDL_GL_SwapBuffers();
+    music->end_frame();
+    const double swapped = platform_ticks_seconds();
+    frame_lead_measured(&frame_lead, swapped - began);
     startup_mark("first-frame");
     if (frame_times.file) {
-        frame_times_write(&frame_times, drawn_beat, platform_ticks_seconds(), platform_wall_seconds(), drawn_names);
+        frame_times_write(&frame_times, drawn_beat, swapped, platform_wall_seconds(), drawn_names);
+    }
+    if (frame_times.clock_file) {
+        frame_times_write_clock(&frame_times, music->beats_at(clock_seconds), clock_wall);
     }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "demo/frame_lead.h"
 #include "demo/frame_times.h"
 #include "demo/transport.h"
 #include "platform/file_watch.h"
@@ -67,10 +68,12 @@ public:
     // Page Down, Home, F1, F5) act on the run only when pressed; with `loop`
     // on, the run stays within its beats.
     void run();
-    // One frame: the quit request at the end of the music, clear, the active
-    // scenes, the overlay when it is on, buffer swap.
+    // One real-time frame: the quit request at the end of the music, clear,
+    // the active scenes, the overlay when it is on, buffer swap. It shows the
+    // music's time at which it is expected on screen (see frame_lead.h).
     void render_frame();
-    // One frame without the swap: what offline rendering captures.
+    // One frame without the swap at the music's time as it reads now (what
+    // offline rendering captures, on the virtual clock).
     void draw_frame();
     // Gives every scene active at `beat` that has not drawn yet its first
     // frame at its own start beat (drawn and cleared away), so that its
@@ -135,7 +138,7 @@ public:
     AsciiEngine* ascii_engine = nullptr;
 
     LoopRange loop;                // --loop: set before run
-    FrameTimesLog frame_times;     // --frame-times: opened before start, closed by the destructor
+    FrameTimesLog frame_times;     // --frame-times, --clock-times: opened before start, closed by the destructor
     bool overlay_visible = false;  // F1
     std::string reload_log;        // the failures of the last F5, "" if none
 
@@ -150,6 +153,7 @@ private:
     FrameClock frame_clock;           // for the overlay
     // The end of the constructors: waits for the music's decoding.
     void finish_loading();
+    FrameLead frame_lead;             // how far ahead of the clock real-time frames show
     // The production's assembly: the shared resources, then its scenes.
     void create_shared_resources();
     void add_production_scenes();

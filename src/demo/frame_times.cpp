@@ -6,17 +6,29 @@
 
 #include "util/util/fatal.h"
 
+namespace {
+
+// A new file with its '#' line, written line by line, so that a measurement
+// can follow the run as it goes (one short write per frame).
+FILE* open_log(const std::string& path, const char* what, const char* columns) {
+    FILE* file = fopen(path.c_str(), "w");
+    if (!file) FATAL("Failed to open the %s file %s for writing: %s", what, path.c_str(), strerror(errno));
+    setvbuf(file, nullptr, _IOLBF, 0);
+    if (fputs(columns, file) == EOF) FATAL("Failed to write the %s file %s", what, path.c_str());
+    return file;
+}
+
+}  // namespace
+
 void frame_times_open(FrameTimesLog* log, const std::string& path) {
     log->path = path;
     log->last_swap_seconds = -1.0;
-    log->file = fopen(path.c_str(), "w");
-    if (!log->file) FATAL("Failed to open the frame-times file %s for writing: %s", path.c_str(), strerror(errno));
-    // Line by line, so that a measurement can follow the run as it goes (one
-    // short write per frame).
-    setvbuf(log->file, nullptr, _IOLBF, 0);
-    if (fputs("# beat frame_ms wall_seconds scenes\n", log->file) == EOF) {
-        FATAL("Failed to write the frame-times file %s", path.c_str());
-    }
+    log->file = open_log(path, "frame-times", "# beat frame_ms wall_seconds scenes\n");
+}
+
+void frame_times_open_clock(FrameTimesLog* log, const std::string& path) {
+    log->clock_path = path;
+    log->clock_file = open_log(path, "clock-times", "# clock_beat wall_seconds\n");
 }
 
 std::string frame_times_line(double beat, double frame_ms, double wall_seconds,
@@ -41,7 +53,19 @@ void frame_times_write(FrameTimesLog* log, double beat, double now_seconds, doub
     if (fputs(line.c_str(), log->file) == EOF) FATAL("Failed to write the frame-times file %s", log->path.c_str());
 }
 
+void frame_times_write_clock(FrameTimesLog* log, double beat, double wall_seconds) {
+    if (!log->clock_file) return;
+    if (fprintf(log->clock_file, "%.6f %.6f\n", beat, wall_seconds) < 0) {
+        FATAL("Failed to write the clock-times file %s", log->clock_path.c_str());
+    }
+}
+
 void frame_times_close(FrameTimesLog* log) {
+    if (log->clock_file) {
+        const int closed = fclose(log->clock_file);
+        log->clock_file = nullptr;
+        if (closed != 0) FATAL("Failed to write the clock-times file %s", log->clock_path.c_str());
+    }
     if (!log->file) return;
     const int closed = fclose(log->file);
     log->file = nullptr;

@@ -97,6 +97,8 @@ void print_usage(FILE* out) {
             "  --frame-times FILE           write each frame's beat, time and scenes (real-time run)\n"
             "  --startup-times FILE         write when each start-up step ended (window, data,\n"
             "                               programs, music, scenes, warm-up, first frame)\n"
+            "  --clock-times FILE           write the music clock's beat when each frame's drawing\n"
+            "                               began, and when (real-time run)\n"
             "other:\n"
             "  --help                       this text\n"
             "  --version                    the program's version\n"
@@ -271,6 +273,13 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
                 return false;
             }
             out->startup_times = v;
+        } else if (!strcmp(arg, "--clock-times")) {
+            if (!value(&v)) return false;
+            if (!*v) {
+                *error = "empty clock-times file name";
+                return false;
+            }
+            out->clock_times = v;
         } else if (!strcmp(arg, "--help") || !strcmp(arg, "-h")) {
             out->help = true;
         } else if (!strcmp(arg, "--version")) {
@@ -313,9 +322,9 @@ bool parse_command_line(int argc, char** argv, CommandLine* out, std::string* er
         *error = "--loop only applies to a real-time run";
         return false;
     }
-    if (!out->frame_times.empty() &&
+    if ((!out->frame_times.empty() || !out->clock_times.empty()) &&
         (captures || !out->shots.empty() || out->data == DATA_OPTION_PACK_ONLY)) {
-        *error = "--frame-times only applies to a real-time run";
+        *error = "--frame-times and --clock-times only apply to a real-time run";
         return false;
     }
     if (out->probe_frames > 0 && (!out->capture.empty() || out->print_frames)) {

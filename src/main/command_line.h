@@ -45,6 +45,7 @@ struct CommandLine {
     bool watch = false;        // --watch: reload saved loose files by themselves
     std::string frame_times;   // --frame-times FILE of a real-time run, "" for none
     std::string startup_times; // --startup-times FILE: when each start-up step ended, "" for none
+    std::string clock_times;   // --clock-times FILE of a real-time run, "" for none
 
     bool help = false;
     bool version = false;

@@ -137,6 +137,7 @@ int main(int argc, char** argv) {
     if (!cl.frame_times.empty()) frame_times_open(&frame_times, cl.frame_times);
     if (!cl.startup_times.empty()) startup_times_open(cl.startup_times);
     startup_mark("main");
+    if (!cl.clock_times.empty()) frame_times_open_clock(&frame_times, cl.clock_times);
 
     // Boxes appear on screen only when a viewer is there to answer them.
     const char* display = getenv("DISPLAY");

@@ -22,6 +22,8 @@ TEST(DemoCommandLine, HelpListsEveryOption) {
           "--shot BEAT=FILE.png", "--capture FILE", "--fps N", "--from BEAT", "--to BEAT",
           "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--startup-times FILE",
           "--supersample N", "--probe N", "--frame-costs FILE", "--help",
+          "--audio-offset MS", "--loop A:B", "--frame-times FILE", "--clock-times FILE", "--supersample N",
+          "--probe N", "--frame-costs FILE", "--help",
           "--version"}) {
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
     }
@@ -76,14 +78,20 @@ TEST(DemoCommandLine, FrameTimesNeedARealTimeRunAndTimesFilesMustBeWritable) {
         {{"--frame-times", ""}, 2, "empty frame-times file name"},
         {{"--startup-times", ""}, 2, "empty start-up times file name"},
         {{"--frame-times", "/tmp/never.txt", "--capture", "/tmp/never.mp4"}, 2,
-         "--frame-times only applies to a real-time run"},
+         "--frame-times and --clock-times only apply to a real-time run"},
         {{"--frame-times", "/tmp/never.txt", "--shot", "24=/tmp/never.png"}, 2,
-         "--frame-times only applies to a real-time run"},
+         "--frame-times and --clock-times only apply to a real-time run"},
+        {{"--clock-times"}, 2, "missing value for --clock-times"},
+        {{"--clock-times", ""}, 2, "empty clock-times file name"},
+        {{"--clock-times", "/tmp/never.txt", "--capture", "/tmp/never.mp4"}, 2,
+         "--frame-times and --clock-times only apply to a real-time run"},
         // Checked before the window opens: no display is needed to see it.
         {{"--windowed", "--frame-times", "/nonexistent-folder/times.txt"}, 1,
          "Failed to open the frame-times file /nonexistent-folder/times.txt for writing"},
         {{"--windowed", "--startup-times", "/nonexistent-folder/times.txt"}, 1,
          "Failed to open the start-up times file /nonexistent-folder/times.txt for writing"},
+        {{"--windowed", "--clock-times", "/nonexistent-folder/clock.txt"}, 1,
+         "Failed to open the clock-times file /nonexistent-folder/clock.txt for writing"},
     };
     for (const auto& c : cases) {
         std::vector<std::string> argv = {PLUVOS_BINARY};

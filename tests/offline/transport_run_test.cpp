@@ -180,10 +180,12 @@ TEST(TransportRun, SeekingKeysMoveSoundAndPictureAtOnceAndPrimeScenes) {
         const Frame& before = frames[seen[k] - 1];
         const Frame& after = frames[seen[k]];
         EXPECT_GE(after.keys_sent, k + 1);  // after its press, not before
-        // The key was handled between the two frames: the target is that of
-        // a beat from `before` to one frame later.
+        // The key was handled between the two frames, on the clock: the
+        // target is that of a beat within a frame of `before` (which showed
+        // the clock plus its expected time until on screen).
         float low = 0, high = 0;
-        ASSERT_TRUE(transport_target_beat(actions[k], before.beat, starts, demo->music_end_beat(), &low));
+        ASSERT_TRUE(transport_target_beat(actions[k], before.beat - static_cast<float>(frame_beats), starts,
+                                          demo->music_end_beat(), &low));
         ASSERT_TRUE(transport_target_beat(actions[k], before.beat + static_cast<float>(frame_beats), starts,
                                           demo->music_end_beat(), &high));
         EXPECT_GE(after.beat, std::min(low, high) - 1e-3);
@@ -242,8 +244,9 @@ TEST(TransportRun, SpaceFreezesPictureAndSoundAndResumesInSync) {
         EXPECT_EQ(frames[i].beat, frozen.beat);
         EXPECT_EQ(frames[i].heard_seconds, frozen.heard_seconds);
     }
-    // Frozen where it was, within one frame.
-    EXPECT_GE(frozen.beat, frames[first_paused - 1].beat);
+    // Frozen where the sound was, within one frame of the frame before
+    // (drawn ahead of the clock by its expected time until on screen).
+    EXPECT_GE(frozen.beat, frames[first_paused - 1].beat - frame_seconds * rate);
     EXPECT_LE(frozen.beat, frames[first_paused - 1].beat + frame_seconds * rate);
 
     // Resumed from there, and on in real time with the sound.
@@ -289,6 +292,90 @@ TEST(TransportRun, LoopStaysWithinItsBeatsWithTheSound) {
     EXPECT_GE(wraps, static_cast<int>(20.0 * beat_rate(*demo) / 8.0) - 1);
     EXPECT_GT(highest, 27.0f);
     EXPECT_TRUE(demo->music->is_playing());
+}
+
+// What a real-time frame showed against the sound (the stream's position
+// on the device's clock).
+struct Shown {
+    float beat;          // the beat the frame showed
+    double heard_drawn;  // the sound's beat while the frame was drawn
+};
+
+// Records the beat each render shows and the sound's beat at that moment.
+class ShownScene : public Scene {
+public:
+    void init() override {}
+    void render() override {
+        shown.push_back({static_cast<float>(music->beats()), music->beats_at(audio_stream_seconds(music->stream))});
+    }
+    std::vector<Shown> shown;
+};
+
+// Frames drawn ahead of the clock by the time they take to reach the screen
+// never show a beat past the sound's after a seek, a pause or a resume: the
+// seek's target (or the paused beat) is shown as it is until the sound moves
+// on from it and fresh frames have been measured; while paused the picture
+// is the sound's beat exactly; between those, frames never go backwards. The
+// keys are carried out as the event loop does, between frames.
+TEST(TransportRun, FramesAfterASeekOrAResumeNeverShowABeatPastTheSound) {
+    ShownScene* scene = new ShownScene();
+    // A second scene start for Page Down.
+    std::unique_ptr<Demo> demo =
+        make_test_demo(320, 180, {{scene, 0.0f, 5000.0f, "Shown"}, {new FlashScene(), 120.0f, 5000.0f, "Flash"}});
+    ASSERT_NE(demo, nullptr);
+    demo->start(100.0f);
+    const struct {
+        TransportAction action;
+        const char* name;
+    } steps[] = {{TRANSPORT_NONE, "start"},           {TRANSPORT_BAR_FORWARD, "Right"},
+                 {TRANSPORT_BAR_BACK, "Left"},        {TRANSPORT_BAR_BACK, "Left again"},
+                 {TRANSPORT_PAUSE, "pause"},          {TRANSPORT_PAUSE, "resume"},
+                 {TRANSPORT_NEXT_SCENE, "Page Down"}, {TRANSPORT_HOME, "Home"}};
+    int ahead_of_drawing = 0;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        demo->transport(step.action);
+        const bool paused = demo->music->paused();
+        const double target = demo->music->beats();  // the sound's beat, held until heard
+        scene->shown.clear();
+        std::vector<double> heard_after;  // the sound's beat right after each frame's swap
+        const double until = platform_ticks_seconds() + 0.5;
+        while (platform_ticks_seconds() < until) {
+            demo->render_frame();
+            heard_after.push_back(demo->music->beats());
+        }
+        const std::vector<Shown>& shown = scene->shown;
+        ASSERT_GE(shown.size(), static_cast<size_t>(FRAME_LEAD_MIN_FRAMES) + 2);
+        bool moved = false;  // the sound moved on from the target
+        for (size_t i = 0; i < shown.size(); ++i) {
+            SCOPED_TRACE("frame " + std::to_string(i));
+            if (paused) {
+                EXPECT_EQ(shown[i].beat, static_cast<float>(target));
+                EXPECT_EQ(shown[i].beat, static_cast<float>(heard_after[i]));
+                continue;
+            }
+            // Drawn while the sound is still at the target: the target itself.
+            if (shown[i].heard_drawn <= target) {
+                EXPECT_EQ(shown[i].beat, static_cast<float>(target));
+            }
+            moved = moved || shown[i].heard_drawn > target;
+            // The first frames have nothing measured to go on: not past what
+            // is heard when they are on screen.
+            if (i < static_cast<size_t>(FRAME_LEAD_MIN_FRAMES)) {
+                EXPECT_LE(shown[i].beat, heard_after[i] + 1e-4);
+            }
+            if (i > 0) {
+                EXPECT_GE(shown[i].beat, shown[i - 1].beat);
+            }
+            if (shown[i].beat > shown[i].heard_drawn + 1e-4) ++ahead_of_drawing;
+        }
+        if (!paused) {
+            EXPECT_TRUE(moved) << "the sound never moved on from the target";
+        }
+    }
+    // Once measured, frames do show the sound's beat of their time on screen,
+    // ahead of the beat heard while they were drawn.
+    EXPECT_GT(ahead_of_drawing, 0);
 }
 
 // The centre pixel of the back buffer, red, green, blue.

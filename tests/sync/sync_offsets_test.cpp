@@ -47,6 +47,9 @@ struct MadeUpRun {
     double stall_from = -1.0, seek_at = -1.0, queued = 0.0;
     int seek_beat = 0;
     std::vector<std::pair<std::string, double>> actions;  // name, seconds into the recording
+    // When >= 0: a clock-times file too, whose reading beside each frame is
+    // this many seconds behind the beat the frame shows.
+    double clock_behind = -1.0;
 
     double heard(int beat) const { return first_heard + (beat - first_beat) * kSecondsPerBeat; }
     double new_sound_at() const { return seek_at + queued; }
@@ -97,6 +100,8 @@ struct MadeUpRun {
         f = fopen((dir + "/frames.txt").c_str(), "w");
         ASSERT_NE(f, nullptr);
         fprintf(f, "# BEAT FRAME_MS WALL_SECONDS SCENES\n");
+        FILE* clock = clock_behind >= 0.0 ? fopen((dir + "/clock.txt").c_str(), "w") : nullptr;
+        if (clock) fprintf(clock, "# clock_beat wall_seconds\n");
         double beat = first_beat - 0.5;
         bool stalled = false;
         for (double t = heard(first_beat) + picture_late - 0.5 * kSecondsPerBeat; t < length; t += 0.001) {
@@ -115,8 +120,10 @@ struct MadeUpRun {
                 if (!still) beat += 0.001 / kSecondsPerBeat;
             }
             fprintf(f, "%.6f 1.000 %.6f -\n", beat, kWallStart + t);
+            if (clock) fprintf(clock, "%.6f %.6f\n", beat - clock_behind / kSecondsPerBeat, kWallStart + t);
         }
         fclose(f);
+        if (clock) fclose(clock);
         f = fopen((dir + "/events.txt").c_str(), "w");
         ASSERT_NE(f, nullptr);
         for (const auto& a : actions) fprintf(f, "%s %.6f\n", a.first.c_str(), kWallStart + a.second);
@@ -127,9 +134,11 @@ struct MadeUpRun {
 SyncReport analyse(const MadeUpRun& run, ProcessResult* result) {
     TempFolder dir;
     run.write(dir.path);
-    *result = process_run({PLUVOS_TOOL_BINARY, "sync-offsets", dir.path + "/frames.txt", dir.path + "/rec.raw",
-                           dir.path + "/rec.stamps", "--events", dir.path + "/events.txt"},
-                          "", 120);
+    std::vector<std::string> argv = {PLUVOS_TOOL_BINARY, "sync-offsets", dir.path + "/frames.txt",
+                                     dir.path + "/rec.raw", dir.path + "/rec.stamps", "--events",
+                                     dir.path + "/events.txt"};
+    if (run.clock_behind >= 0.0) argv.insert(argv.end(), {"--clock", dir.path + "/clock.txt"});
+    *result = process_run(argv, "", 120);
     return parse_sync_report(result->out);
 }
 
@@ -161,6 +170,21 @@ TEST(SyncOffsets, FindsTheOffsetOfThePicture) {
         EXPECT_NEAR(all.median_ms, 1000.0 * c.late + 0.5, 2.5) << r.out;
         EXPECT_NEAR(all.worst_ms, 1000.0 * c.late + 0.5, 2.5) << r.out;
     }
+}
+
+// A clock-times file gives the clock's own readings: frames that show the
+// heard beat (drawn ahead of a clock 12 ms behind) are in step, the clock 12
+// ms behind.
+TEST(SyncOffsets, ClockFileGivesTheClockApartFromTheFrames) {
+    MadeUpRun run;
+    run.clock_behind = 0.012;
+    ProcessResult r;
+    SyncReport report = analyse(run, &r);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    ASSERT_TRUE(report.segments.count("run") && report.segments.count("clock run")) << r.out;
+    EXPECT_NEAR(report.segments.at("run").median_ms, 0.5, 2.5) << r.out;
+    EXPECT_NEAR(report.segments.at("clock run").median_ms, 12.0, 2.5) << r.out;
+    EXPECT_NEAR(report.segments.at("clock run").worst_ms, 12.0, 2.5) << r.out;
 }
 
 // Clicks are counted after the action whose three seconds they fall in;
@@ -250,6 +274,10 @@ TEST(SyncOffsets, BadInputIsAnError) {
         {{broken, raw, stamps}, 1, "malformed"},
         {{frames, raw, broken}, 1, "malformed"},
         {{frames, raw, stamps, "--events", broken}, 1, "malformed"},
+        {{frames, raw, stamps, "--clock", broken}, 1, "malformed"},
+        // One reading per frame, or the pairs would be wrong.
+        {{frames, raw, stamps, "--clock", stamps}, 1, "clock readings for the"},
+        {{frames, raw, stamps, "--clock"}, 2, "usage"},
         {{frames, "--pace", "fast"}, 2, "usage"},
         {{frames, raw}, 2, "usage"},
     };

@@ -18,7 +18,12 @@
 // up to the fourth matched click if the picture stalled meanwhile. Clicks
 // heard between the pause and the next action are left out. Beside each
 // frame's offset it prints the clock's: how far the picture's clock, read
-// where the click was heard, was behind the click's beat.
+// where the click was heard, was behind the click's beat. The clock's
+// readings come from the demo's clock-times file when one is given
+// (--clock FILE, one reading per frame); without one, each frame's beat is
+// taken as the clock read right after the frame before it was shown, which
+// holds for a demo whose frames show the clock as it was when their drawing
+// began.
 //
 // Which beat a click is: clicks one beat apart to the sample, each a pitch
 // class on from the one before, are one stretch of continuous sound (a seek
@@ -304,16 +309,24 @@ double first_frame_showing(const std::vector<Frame>& frames, double b, double ar
     return best;
 }
 
-// The picture's clock at `wall`: frame i read its beat right after frame
-// i - 1 was shown, so the readings are (wall of frame i - 1, beat of frame
-// i), interpolated between the two around `wall`. NAN where there are none
-// or the clock jumped (a seek) between them; else `index` is the first of
-// the two frames whose beats were used.
-double clock_at(const std::vector<Frame>& frames, double wall, size_t* index) {
-    for (size_t i = 1; i + 1 < frames.size(); i++) {
-        double r0 = frames[i - 1].wall, r1 = frames[i].wall;
-        if (wall < r0 || wall >= r1) continue;
-        double b0 = frames[i].beat, b1 = frames[i + 1].beat;
+// The clock's reading for each frame (the beat it gave and the wall time it
+// was read), from a clock-times file. Without one: frame i read its beat
+// right after frame i - 1 was shown, so its reading is (beat of frame i,
+// wall of frame i - 1); frame 0 has none.
+std::vector<Frame> clock_readings(const std::vector<Frame>& frames) {
+    std::vector<Frame> readings;
+    for (size_t i = 0; i < frames.size(); i++) readings.push_back({frames[i].beat, i > 0 ? frames[i - 1].wall : NAN});
+    return readings;
+}
+
+// The picture's clock at `wall`: the readings of frames i and i + 1 (one per
+// frame), interpolated between the two around `wall`. NAN where there are
+// none or the clock jumped (a seek) between them; else `index` is i.
+double clock_at(const std::vector<Frame>& readings, double wall, size_t* index) {
+    for (size_t i = 1; i + 1 < readings.size(); i++) {
+        double r0 = readings[i].wall, r1 = readings[i + 1].wall;
+        if (!(wall >= r0 && wall < r1)) continue;
+        double b0 = readings[i].beat, b1 = readings[i + 1].beat;
         if (std::fabs(b1 - b0) > 1.0 || r1 <= r0) return NAN;
         *index = i;
         return b0 + (b1 - b0) * (wall - r0) / (r1 - r0);
@@ -460,13 +473,14 @@ int tool_stamp_pcm(int argc, char** argv) {
 
 int tool_sync_offsets(int argc, char** argv) {
     const char* usage =
-        "usage: pluvos-tool sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE]\n"
+        "usage: pluvos-tool sync-offsets FRAMES RECORDING.raw RECORDING.stamps [--events FILE] [--clock FILE]\n"
         "       pluvos-tool sync-offsets FRAMES --pace BPM [--events FILE]\n";
     if (argc < 4) {
         fprintf(stderr, "%s", usage);
         return 2;
     }
     const char* events_path = nullptr;
+    const char* clock_path = nullptr;
     double pace_bpm = 0.0;
     // SYNC_OFFSETS_LIST=1 in the environment lists every click as well.
     const char* list_env = getenv("SYNC_OFFSETS_LIST");
@@ -477,11 +491,15 @@ int tool_sync_offsets(int argc, char** argv) {
             return 2;
         }
     }
-    if (argc == 6 && !strcmp(argv[4], "--events")) {
-        events_path = argv[5];
-    } else if (argc != 4) {
-        fprintf(stderr, "%s", usage);
-        return 2;
+    for (int i = 4; i < argc; i += 2) {
+        if (i + 1 < argc && !strcmp(argv[i], "--events") && events_path == nullptr) {
+            events_path = argv[i + 1];
+        } else if (i + 1 < argc && !strcmp(argv[i], "--clock") && clock_path == nullptr && pace_bpm <= 0.0) {
+            clock_path = argv[i + 1];
+        } else {
+            fprintf(stderr, "%s", usage);
+            return 2;
+        }
     }
 
     std::vector<Frame> frames;
@@ -492,6 +510,22 @@ int tool_sync_offsets(int argc, char** argv) {
             return true;
         }))
         return 1;
+    std::vector<Frame> readings = clock_readings(frames);
+    if (clock_path != nullptr) {
+        readings.clear();
+        if (!read_lines(clock_path, 2, [&](const std::vector<std::string>& f) {
+                Frame reading;
+                if (!to_double(f[0], &reading.beat) || !to_double(f[1], &reading.wall)) return false;
+                readings.push_back(reading);
+                return true;
+            }))
+            return 1;
+        if (readings.size() != frames.size()) {
+            fprintf(stderr, "pluvos-tool: %s has %zu clock readings for the %zu frames of %s\n", clock_path,
+                    readings.size(), frames.size(), argv[1]);
+            return 1;
+        }
+    }
     std::vector<Action> actions;
     if (events_path != nullptr &&
         !read_lines(events_path, 2, [&](const std::vector<std::string>& f) {
@@ -593,7 +627,7 @@ int tool_sync_offsets(int argc, char** argv) {
         // where a seek came between the reading and the frame showing the
         // beat: the sound heard then was queued before the seek.
         size_t reading_index = 0;
-        double reading = clock_at(frames, wall, &reading_index);
+        double reading = clock_at(readings, wall, &reading_index);
         if (!std::isnan(reading) && !jumped_between(frames, std::min(shown_index, reading_index),
                                                     std::max(shown_index, reading_index + 1))) {
             r.has_clock = true;

@@ -154,6 +154,7 @@ bool Music::is_playing() { return audio_stream_is_playing(stream); }
 
 double Music::seconds() {
     if (holding) return held_seconds;
+    if (in_frame) return frame_seconds;
     return audio_stream_seconds(stream) + picture_offset_seconds;
 }
 
@@ -171,6 +172,8 @@ void Music::get_sample_data(float* buffer, int count) {
     if (buffer == nullptr) FATAL("Invalid buffer");
     if (holding)
         audio_stream_get_data_at(stream, held_seconds - picture_offset_seconds, buffer, count);
+    else if (in_frame)
+        audio_stream_get_data_at(stream, frame_seconds - picture_offset_seconds, buffer, count);
     else
         audio_stream_get_data(stream, buffer, count);
 }
@@ -191,3 +194,10 @@ void Music::hold(double at_seconds) {
 }
 
 void Music::release_hold() { holding = false; }
+
+void Music::show_frame(double at_seconds) {
+    in_frame = true;
+    frame_seconds = at_seconds;
+}
+
+void Music::end_frame() { in_frame = false; }

@@ -79,6 +79,12 @@ struct Music {
     // how scenes are given a frame at another time during a run.
     void hold(double seconds);
     void release_hold();
+    // A real-time frame's time: from show_frame until end_frame, seconds,
+    // beats and the sample data are those of `seconds` (the time the frame
+    // will be on screen), so that the whole frame shows that one moment.
+    // A hold during the frame still takes precedence.
+    void show_frame(double seconds);
+    void end_frame();
 
     // The clock's conversions at this tempo (both directions exact inverses).
     double beats_at(double seconds) const;
@@ -90,6 +96,8 @@ struct Music {
 
     bool holding = false;        // see hold
     double held_seconds = 0.0;
+    bool in_frame = false;       // see show_frame
+    double frame_seconds = 0.0;
 
     MidiData* midi = nullptr;      // null until load_midi has run
     // The description's path and the files its timing was read from (the
