@@ -219,8 +219,7 @@ TEST(ShadowPicture, OccluderDarkensTheGroundBehindIt) {
         // ground below the light.
         EXPECT_GT(grey_at(v, 0.0, 0.0, 1.5), 41 + 100);
         EXPECT_GT(grey_at(v, -3.0, -1.0, 0), 41 + 150);
-        glDeleteTextures(1, &v.light.shadow_texture);
-        glDeleteFramebuffers(1, &v.light.shadow_framebuffer);
+        v.light.release_shadow_map();  // lights share their maps: give up the hold
     }
     glDeleteTextures(1, &white_texture);
 }
