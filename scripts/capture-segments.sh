@@ -38,8 +38,9 @@
 #
 # Each job renders frames K..L-1 of the show's frame grid (frame n shows the
 # music at n / fps seconds) without sound; the program on this machine
-# writes the range's sound once; ffmpeg's concat demuxer joins the segments
-# without re-encoding them and adds the sound. llvmpipe's threads are shared
+# writes and encodes the range's sound once while they render; ffmpeg's
+# concat demuxer joins the segments and adds the sound without re-encoding
+# either. llvmpipe's threads are shared
 # out among the jobs of a machine. Every host is checked before any segment
 # starts. The output appears under its name only when whole, and the
 # temporary files (and sent programs) are removed in every case.
@@ -125,8 +126,17 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/pluvos-segments.XXXXXX")"
 # name never holds a half-written file.
 part="$out_dir/.$(basename "$out").$$.part.mp4"
 sent_hosts=()
+sound_pid=""
+# Stops a process and everything it started (the sound's program, its Xvfb
+# and ffmpeg when the run ends early).
+kill_tree() {
+  local child
+  for child in $(pgrep -P "$1" 2>/dev/null); do kill_tree "$child"; done
+  kill "$1" 2>/dev/null || true
+}
 cleanup() {
   local h
+  [ -z "$sound_pid" ] || { kill_tree "$sound_pid"; wait "$sound_pid" 2>/dev/null; } || true
   for h in "${sent_hosts[@]}"; do on_host "$h" 'rm -rf -- "$1"' "$send_dir" </dev/null >/dev/null 2>&1 || true; done
   rm -rf "$work"
   rm -f "$part"
@@ -453,6 +463,15 @@ for ((h = 0; h < hosts; h++)); do host_index["${host_login[$h]}"]="$h"; done
 
 host_name() { if [ "$1" = ":" ]; then echo "this machine"; else echo "$1"; fi; }
 started=$(now)
+# The range's sound, once, as the very samples a single capture encodes,
+# made and encoded here while the segments render, so that the join after
+# them only copies streams.
+(
+  run_local "${common[@]}" "${range[@]}" --sound-only --capture "$work/sound.wav" >/dev/null &&
+    ffmpeg -nostdin -hide_banner -loglevel error -y -i "$work/sound.wav" -c:a aac -b:a 192k "$work/sound.m4a" &&
+    now >"$work/sounded"
+) &
+sound_pid=$!
 reused=0
 for ((attempt = 0; ; attempt++)); do
   : >"$work/todo"
@@ -499,20 +518,20 @@ for ((attempt = 0; ; attempt++)); do
 done
 rendered=$(now)
 
-# The range's sound, once, as the very samples a single capture encodes.
-run_local "${common[@]}" "${range[@]}" --sound-only --capture "$work/sound.wav" >/dev/null ||
-  die "the sound could not be written"
+wait "$sound_pid" || { sound_pid=""; die "the sound could not be written"; }
+sound_pid=""
 sounded=$(now)
 
 : >"$work/list"
 while read -r i _ _ _; do
   printf "file '%s'\n" "$store/segment_$i.mp4" >>"$work/list"
 done <"$work/segments"
-ffmpeg -nostdin -hide_banner -loglevel error -y -f concat -safe 0 -i "$work/list" -i "$work/sound.wav" \
-  -map 0:v -map 1:a -c:v copy -c:a aac -b:a 192k -shortest -f mp4 "$part" ||
+ffmpeg -nostdin -hide_banner -loglevel error -y -f concat -safe 0 -i "$work/list" -i "$work/sound.m4a" \
+  -map 0:v -map 1:a -c copy -shortest -f mp4 "$part" ||
   die "ffmpeg could not join the segments"
 mv -f "$part" "$out"
 ended=$(now)
 say "wrote $out ($count frames) in $(since "$ended" "$started") s:" \
   "segments $(since "$rendered" "$started") s ($((segments - reused)) rendered, $reused kept)," \
-  "sound $(since "$sounded" "$rendered") s, join $(since "$ended" "$sounded") s"
+  "sound ready $(since "$(cat "$work/sounded")" "$started") s after the start (beside the segments)," \
+  "waited for it $(since "$sounded" "$rendered") s, join $(since "$ended" "$sounded") s"

@@ -25,7 +25,7 @@ packages=(
   libpulse-dev
   # Captures in segments: GNU parallel runs them here or on hosts over ssh
   # (rsync brings remote segments back); the test runs an sshd of its own.
-  parallel openssh-client openssh-server rsync
+  parallel openssh-client openssh-server rsync procps
 )
 
 missing=()
