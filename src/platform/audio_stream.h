@@ -2,11 +2,12 @@
 //
 // A stream is made from a whole compressed file in memory (Ogg Vorbis or
 // MP3), decoded completely at creation (or on a thread of its own, see
-// audio_stream_create_decoding) to 32-bit float stereo PCM at 44100 Hz. One stream at a time plays through SDL's audio callback; its
-// position is what is being heard: the frames handed to the device minus
-// what the device still holds (SDL's buffer, and a sound server's queue when
-// the server reports it, see audio_latency.h), interpolated between callbacks
-// with the tick clock.
+// audio_stream_create_decoding) to 32-bit float stereo PCM at 44100 Hz. One
+// stream at a time plays through SDL's audio callback; its position is what
+// is being heard: the frames handed to the device minus what the device
+// still holds (SDL's buffer, and a sound server's queue when the server
+// reports it, see audio_latency.h), interpolated between callbacks with the
+// tick clock.
 //
 // A stream can instead run on a virtual clock that the caller advances (offline
 // capture, tests): the position is set explicitly and nothing reaches the
