@@ -15,7 +15,8 @@
 #   --costs FILE             with the cost cut: take each frame's cost from
 #                            FILE ("FRAME MS" lines, as the program's
 #                            --frame-costs writes them for an earlier capture
-#                            at these settings) instead of probing
+#                            at these settings) instead of probing; given
+#                            more than once, each frame's mean over the files
 #   -j N                     jobs at once on this machine (default 1), or per
 #                            host with --sshloginfile
 #   --sshloginfile FILE      GNU parallel's login file: one host a line
@@ -49,7 +50,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 
 out="" from="" to="" resolution="1280x720" fps=30 aa="4x" supersample=1 segments="" jobs=1
 sshloginfile="" ssh_command="ssh" lossless=() pluvos="$root/build/demo/pluvos"
-cut="cost" send=0 retries=2 keep="" dry_run=0 costs_file=""
+cut="cost" send=0 retries=2 keep="" dry_run=0 costs_files=()
 # Frames the cost probe draws, spread over the range.
 PROBE_SAMPLES=60
 
@@ -67,7 +68,7 @@ while [ $# -gt 0 ]; do
     --supersample) need_value "$@"; supersample="$2"; shift 2 ;;
     --segments) need_value "$@"; segments="$2"; shift 2 ;;
     --cut) need_value "$@"; cut="$2"; shift 2 ;;
-    --costs) need_value "$@"; costs_file="$2"; shift 2 ;;
+    --costs) need_value "$@"; costs_files+=("$2"); shift 2 ;;
     -j) need_value "$@"; jobs="$2"; shift 2 ;;
     --sshloginfile) need_value "$@"; sshloginfile="$2"; shift 2 ;;
     --ssh) need_value "$@"; ssh_command="$2"; shift 2 ;;
@@ -88,7 +89,7 @@ done
 [[ "$supersample" =~ ^[1-4]$ ]] || die "malformed supersampling factor '$supersample' (1 to 4)"
 [[ "$retries" =~ ^[0-9]+$ ]] || die "malformed retry count '$retries'"
 [ "$cut" = cost ] || [ "$cut" = frames ] || die "unknown cut '$cut' (cost or frames)"
-[ -z "$costs_file" ] || [ "$cut" = cost ] || die "--costs applies to the cost cut only"
+[ "${#costs_files[@]}" = 0 ] || [ "$cut" = cost ] || die "--costs applies to the cost cut only"
 [ -n "$sshloginfile" ] || [ "$send" = 0 ] || die "--send needs --sshloginfile"
 command -v parallel >/dev/null || die "GNU parallel is not installed (Debian package 'parallel')"
 command -v ffmpeg >/dev/null || die "ffmpeg is not installed"
@@ -100,10 +101,10 @@ pluvos="$(absolute "$pluvos")"
 [ -x "$pluvos" ] || die "no program at $pluvos (build first, or --pluvos PATH)"
 pluvos="$(cd "$(dirname "$pluvos")" && pwd)/$(basename "$pluvos")"
 demo_dir="$(dirname "$pluvos")"
-if [ -n "$costs_file" ]; then
-  costs_file="$(absolute "$costs_file")"
-  [ -r "$costs_file" ] || die "cannot read $costs_file"
-fi
+for ((k = 0; k < ${#costs_files[@]}; k++)); do
+  costs_files[k]="$(absolute "${costs_files[k]}")"
+  [ -r "${costs_files[k]}" ] || die "cannot read ${costs_files[k]}"
+done
 if [ -n "$sshloginfile" ]; then
   sshloginfile="$(absolute "$sshloginfile")"
   [ -r "$sshloginfile" ] || die "cannot read $sshloginfile"
@@ -317,18 +318,23 @@ if [ "$reuse_cut" = 1 ]; then
   read -r _ first _ <"$work/segments"
   count=$(($(tail -n 1 "$work/segments" | awk '{ print $3 }') - first))
   say "resuming in $keep: frames $first to $((first + count - 1)) in $segments segments"
-elif [ "$cut" = cost ] && [ -n "$costs_file" ]; then
-  # Costs kept from an earlier capture: every frame of the range that the
-  # record has (a frame it lacks costs what the one before it cost).
+elif [ "$cut" = cost ] && [ "${#costs_files[@]}" -gt 0 ]; then
+  # Costs kept from earlier captures: every frame of the range that a record
+  # has, at its mean over the records that have it (a frame none has costs
+  # what the one before it cost). One run's costs stray from another's by
+  # a tenth or more over a few seconds of the show on a busy machine; the
+  # mean of several runs foresees the next one better.
   read -r first count < <(run_local "${common[@]}" "${range[@]}" --print-frames | tail -n 1) ||
     die "the program refused the range (its message is above)"
   [[ "$first" =~ ^[0-9]+$ && "$count" =~ ^[0-9]+$ ]] || die "unexpected frame range '$first $count'"
   step=1 overhead_ms=0
   awk -v first="$first" -v count="$count" '
     NF == 2 && $1 ~ /^[0-9]+$/ && $2 ~ /^[0-9]+(\.[0-9]+)?$/ && $1 >= first && $1 < first + count {
-      print "cost", $1, $2 }' "$costs_file" | sort -n -k 2 >"$work/costs"
-  [ -s "$work/costs" ] || die "$costs_file has no cost for any frame from $first to $((first + count - 1))"
-  say "costs: $(wc -l <"$work/costs") of $count frames from $costs_file"
+      sum[$1 + 0] += $2; n[$1 + 0]++ }
+    END { for (f in sum) printf "cost %d %.3f\n", f, sum[f] / n[f] }' "${costs_files[@]}" | sort -n -k 2 >"$work/costs"
+  [ -s "$work/costs" ] ||
+    die "${costs_files[*]} has no cost for any frame from $first to $((first + count - 1))"
+  say "costs: $(wc -l <"$work/costs") of $count frames from ${costs_files[*]}"
 elif [ "$cut" = cost ]; then
   # The probe: the program draws frames spread over the range unseen, as a
   # capture at this size would, and reports what each one cost.

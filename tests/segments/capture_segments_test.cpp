@@ -339,7 +339,9 @@ TEST_F(CaptureSegments, TheProbesCutGivesSegmentsOfNearlyEqualExpectedCost) {
     EXPECT_EQ(cut.back().end, first_captured + count);
     double most = 0, least = 1e30;
     for (size_t i = 0; i < cut.size(); ++i) {
-        if (i > 0) EXPECT_EQ(cut[i].first, cut[i - 1].end);
+        if (i > 0) {
+            EXPECT_EQ(cut[i].first, cut[i - 1].end);
+        }
         most = std::max(most, cut[i].expected_seconds);
         least = std::min(least, cut[i].expected_seconds);
     }
@@ -383,6 +385,28 @@ TEST_F(CaptureSegments, AKeptCostRecordCutsWhereItsCostsBalance) {
     // Balanced to within one dear frame, and far from the equal-frames cut.
     EXPECT_LE(std::abs(sums[0] - sums[1]), 90.0 + 1e-9) << r.err;
     EXPECT_LT(cut[0].end, first + count / 2 - 4) << r.err;
+
+    // Two records, the second dear in its last third: each frame costs its
+    // mean over the two, so the first and last thirds weigh alike and the
+    // cut lies within one frame of the middle third's middle.
+    const std::string whole = folder + "/whole.costs", mirrored = folder + "/mirrored.costs";
+    {
+        std::ofstream out(whole), out_mirrored(mirrored);
+        for (long long f = first; f < first + count; ++f) {
+            out << f << " " << cost_of(f) << "\n";
+            out_mirrored << f << " " << cost_of(first + count - 1 - (f - first)) << "\n";
+        }
+    }
+    const std::vector<CutSegment> mean_cut =
+        dry_run_cut({"--out", folder + "/unused.mp4", "--segments", "2", "--costs", whole, "--costs", mirrored}, &r);
+    ASSERT_EQ(r.status, 0) << r.err;
+    ASSERT_EQ(mean_cut.size(), 2u) << r.err;
+    double mean_sums[2] = {0, 0};
+    for (int i = 0; i < 2; ++i)
+        for (long long f = mean_cut[i].first; f < mean_cut[i].end; ++f)
+            mean_sums[i] += (cost_of(f) + cost_of(first + count - 1 - (f - first))) / 2;
+    EXPECT_LE(std::abs(mean_sums[0] - mean_sums[1]), 20.0 + 1e-9) << r.err;
+    EXPECT_NEAR(static_cast<double>(mean_cut[0].end - first), count / 2.0, 1.0) << r.err;
 
     const std::string elsewhere = folder + "/elsewhere.costs";
     std::ofstream(elsewhere) << "1 20\n2 20\n";
