@@ -41,10 +41,10 @@
 # music at n / fps seconds) without sound; the program on this machine
 # writes and encodes the range's sound once while they render; ffmpeg's
 # concat demuxer joins the segments and adds the sound without re-encoding
-# either. llvmpipe's threads are shared
-# out among the jobs of a machine. Every host is checked before any segment
-# starts. The output appears under its name only when whole, and the
-# temporary files (and sent programs) are removed in every case.
+# either. llvmpipe's threads are shared out among the jobs of a machine.
+# Every host is checked before any segment starts. The output appears under
+# its name only when whole, and the temporary files (and sent programs) are
+# removed in every case.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 
@@ -78,7 +78,7 @@ while [ $# -gt 0 ]; do
     --lossless) lossless=(--lossless); shift ;;
     --dry-run) dry_run=1; shift ;;
     --pluvos) need_value "$@"; pluvos="$2"; shift 2 ;;
-    -h|--help) sed -n '2,45p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    -h|--help) sed -n '2,47p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     *) die "unknown option '$1' (see --help)" ;;
   esac
 done
