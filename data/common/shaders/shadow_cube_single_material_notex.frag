@@ -16,8 +16,8 @@
 // With "with_ambient" set the pass is also the draw's ambient pass (the
 // drawing does that for the first light when every object is opaque): the
 // ambient pass's colour, emission plus global ambient times the material's
-// ambient, is added, and since faces are then not culled a back face gets
-// that colour alone, as the separate passes gave it.
+// ambient, is added, and a back face (the drawing culls them then)
+// would get that colour alone, as the separate passes gave it.
 
 uniform samplerCubeShadow shadow;
 uniform mat4 light_projection_matrix;

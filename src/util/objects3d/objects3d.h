@@ -148,9 +148,10 @@ struct Objects3D {
     ShaderProgram* light_tex_program = nullptr;
     // The light programs compute, with their uniform "with_ambient" set, what
     // the ambient programs draw plus the light's own colour. A shadowed draw
-    // whose drawn objects are all opaque then leaves out the ambient pass and
-    // draws its first light's pass in its place (no additive blending, no
-    // culling): the same picture, but one textured pass fewer per pixel.
+    // whose drawn objects are all opaque then draws the ambient pass for back
+    // faces only and its first light's pass, on the front faces, in the
+    // ambient pass's place (no additive blending): the same picture, but one
+    // textured pass fewer per pixel.
     // Whoever installs the programs sets it; any other programs clear it.
     bool ambient_in_light_pass = false;
     float animation_length = -1;     // largest key time; -1 = not computed

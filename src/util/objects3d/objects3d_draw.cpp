@@ -14,10 +14,10 @@
 // ambient_pass_is_dim) its lookups are trilinear; the light pass keeps the
 // texture's anisotropy.
 //
-// Better still, when every drawn object is opaque the ambient pass is not
-// drawn at all: the first light's pass draws its colour as well, in its
-// place (see Objects3D::ambient_in_light_pass), with one anisotropic lookup
-// per pixel for both.
+// Better still, when every drawn object is opaque the ambient pass draws
+// the back faces only: the first light's pass draws the front faces' ambient
+// colour as well, in its place (see Objects3D::ambient_in_light_pass), with
+// one anisotropic lookup per pixel for both.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -117,8 +117,16 @@ void Objects3D::draw(bool with_shadows) {
         glColorMask(colour_mask[0], colour_mask[1], colour_mask[2], colour_mask[3]);
     }
     const int ambient_light = ambient_light_for_draw();
-    if (ambient_light < 0) {
+    {
         ProfileScope profile_scope(PROFILE_COLOUR);
+        if (ambient_light >= 0) {
+            // Back faces get the ambient colour alone: drawn here, so that
+            // the light's pass can cull them (a renderer that tests depth
+            // after shading, as llvmpipe does with multisampling, would
+            // otherwise run its costly program on every back face).
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+        }
         draw_scenes(DRAW_AMBIENT, 0);
     }
 
@@ -143,16 +151,15 @@ void Objects3D::draw(bool with_shadows) {
         camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
 
         // Additive light pass; unit 0 holds the shadow cube map. In the
-        // ambient pass's place it blends and culls as that pass would have.
+        // ambient pass's place it blends as that pass would have, on the
+        // front faces that the ambient pass left out.
         const bool with_ambient = (int)i == ambient_light;
-        if (with_ambient) {
-            glDisable(GL_CULL_FACE);
-        } else {
+        if (!with_ambient) {
             glEnable(GL_BLEND);
             glBlendFunc(GL_ONE, GL_ONE);
-            glEnable(GL_CULL_FACE);
-            glCullFace(GL_BACK);
         }
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         glEnable(GL_TEXTURE_CUBE_MAP);
         glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
         {
