@@ -99,7 +99,8 @@ GeomObject* add_box(Objects3D& scene, const char* id, float cx, float cy, float 
     return box;
 }
 
-std::unique_ptr<Texture> solid_texture(unsigned char r, unsigned char g, unsigned char b) {
+std::unique_ptr<Texture> solid_texture(unsigned char r, unsigned char g, unsigned char b,
+                                       unsigned char a) {
     std::unique_ptr<Texture> texture(new Texture());
     texture->width = texture->height = 2;
     texture->bits_per_pixel = 32;
@@ -111,7 +112,7 @@ std::unique_ptr<Texture> solid_texture(unsigned char r, unsigned char g, unsigne
         texture->pixels[4 * i] = r;
         texture->pixels[4 * i + 1] = g;
         texture->pixels[4 * i + 2] = b;
-        texture->pixels[4 * i + 3] = 255;
+        texture->pixels[4 * i + 3] = a;
     }
     texture->create();
     return texture;

@@ -35,7 +35,8 @@ GeomObject* add_box(Objects3D& scene, const char* id, float cx, float cy, float 
                     float hy, float hz, int material_index);
 
 // A 2 x 2 texture of one colour, created in GL.
-std::unique_ptr<Texture> solid_texture(unsigned char r, unsigned char g, unsigned char b);
+std::unique_ptr<Texture> solid_texture(unsigned char r, unsigned char g, unsigned char b,
+                                       unsigned char a = 255);
 
 // The window position of a point of the master node's space, through the
 // camera's view and the current projection and viewport.

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "scenedraw/draw_fixtures.h"
 #include "scenes/scene/model_setup.h"
@@ -140,6 +142,108 @@ TEST(ShadowPicture, TransparentBoxCastsNoShadow) {
     ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
     const TestPixel behind = pixel_at(s.scene, 1.2f, 0.3f, 0);
     EXPECT_GT(behind.g, 41 + 80);
+}
+
+// The first light's pass takes the ambient pass's place only where that
+// leaves the picture as it was: every drawn object opaque, blending that
+// adds an opaque colour times one, programs paired for it.
+TEST(ShadowPicture, AmbientPassJoinsTheFirstLightOnlyForOpaqueObjects) {
+    struct Case {
+        const char* name;
+        void (*change)(ShadowScene& s);
+        int light;  // the expected answer of ambient_light_for_draw
+    };
+    const Case cases[] = {
+        {"all opaque", [](ShadowScene&) {}, 0},
+        {"a transparent material", [](ShadowScene& s) { s.scene.materials[1]->diffuse.w = 0.5f; }, -1},
+        {"alpha lowered by color_add",
+         [](ShadowScene& s) { s.scene.materials[1]->color_add.w = -0.02f; }, -1},
+        {"a transparent object on a hidden node",
+         [](ShadowScene& s) {
+             s.scene.materials[1]->diffuse.w = 0.5f;
+             s.scene.set_node_visible("tall", false);
+         },
+         0},
+        {"a texture with alpha",
+         [](ShadowScene& s) {
+             s.green = solid_texture(40, 220, 60, 128);
+             s.scene.materials[2]->texture = s.green.get();
+         },
+         -1},
+        {"programs not paired for it", [](ShadowScene& s) { s.scene.ambient_in_light_pass = false; }, -1},
+        {"blending by the picture's colour",
+         [](ShadowScene&) {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_DST_COLOR, GL_ZERO);
+         },
+         -1},
+        {"additive blending",
+         [](ShadowScene&) {
+             glEnable(GL_BLEND);
+             glBlendFunc(GL_ONE, GL_ONE);
+         },
+         0},
+        {"an ambient light first",
+         [](ShadowScene& s) {
+             Light* ambient = new Light();
+             ambient->type = LIGHT_AMBIENT;
+             s.scene.lights.insert(s.scene.lights.begin(), std::unique_ptr<Light>(ambient));
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShadowScene s;
+        glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        c.change(s);
+        EXPECT_EQ(s.scene.ambient_light_for_draw(), c.light);
+    }
+}
+
+// The window's pixels, RGBA rows from the bottom.
+std::vector<unsigned char> read_window() {
+    std::vector<unsigned char> pixels(WIDTH * HEIGHT * 4);
+    glReadPixels(0, 0, WIDTH, HEIGHT, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    return pixels;
+}
+
+// Drawn in the ambient pass's place, the first light's pass gives the picture
+// of the two passes, to rounding: seen from above, and from below the ground,
+// whose back face gets the ambient colours only (the light's own ambient
+// colour included) and no light.
+TEST(ShadowPicture, AmbientInTheLightPassGivesTheSeparatePassesPicture) {
+    struct View {
+        const char* name;
+        Vector4 eye;
+    };
+    const View views[] = {{"from above", {0, -9, 8, 1}}, {"from below the ground", {0, -9, -6, 1}}};
+    for (const View& view : views) {
+        SCOPED_TRACE(view.name);
+        std::vector<unsigned char> pictures[2];
+        for (int joined = 0; joined < 2; joined++) {
+            ShadowScene s;
+            s.light->ambient = Vector4{0.3f, 0.3f, 0.3f, 1};
+            *s.scene.cameras[0] = Camera();
+            s.scene.cameras[0]->look_at(view.eye.x, view.eye.y, view.eye.z, 1, 0, 0, 0, 0);
+            s.scene.cameras[0]->znear = 0.5f;
+            s.scene.cameras[0]->zfar = 50;
+            s.scene.ambient_in_light_pass = joined == 1;
+            ASSERT_EQ(s.scene.ambient_light_for_draw(), joined ? 0 : -1);
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            s.scene.draw(true);
+            ASSERT_EQ(glGetError(), (GLenum)GL_NO_ERROR);
+            pictures[joined] = read_window();
+        }
+        int largest = 0, grey = 0;
+        for (size_t i = 0; i < pictures[0].size(); i++) {
+            if (i % 4 == 3) continue;
+            largest = std::max(largest, std::abs(pictures[0][i] - pictures[1][i]));
+            if (pictures[0][i] > 20) grey++;
+        }
+        EXPECT_LE(largest, 1);
+        EXPECT_GT(grey, WIDTH * HEIGHT / 4);  // the ground fills much of the view
+    }
 }
 
 // An unshadowed draw through the registry's per-pixel program lights with

@@ -169,6 +169,42 @@ TEST(Texture, RenderTargetResizeKeepsFormatsAndFilters) {
     t.release();
 }
 
+TEST(Texture, OpaqueWhenNoTexelHasAlphaBelowOne) {
+    test_gl_context(64, 64);
+    struct Case {
+        const char* name;
+        int bits_per_pixel;
+        unsigned char alpha;       // of the image's texels (ignored at 24 bits)
+        unsigned char last_alpha;  // of its last texel
+        bool opaque;
+    };
+    const Case cases[] = {
+        {"RGB image", 24, 0, 0, true},
+        {"RGBA image, alpha 255 everywhere", 32, 255, 255, true},
+        {"RGBA image, one texel at 254", 32, 255, 254, false},
+        {"RGBA image, alpha 128", 32, 128, 128, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned char colour[4] = {10, 20, 30, c.alpha};
+        Texture t = solid_image(c.bits_per_pixel, colour);
+        if (c.bits_per_pixel == 32) t.pixels[15] = c.last_alpha;
+        ASSERT_TRUE(t.create());
+        EXPECT_EQ(t.opaque, c.opaque);
+        t.release();
+    }
+    // A render target's texels are drawn later: opaque only without alpha.
+    for (GLint format : {GL_RGBA8, GL_RGB8}) {
+        Texture target;
+        target.internal_format = format;
+        target.pixel_format = format == GL_RGB8 ? GL_RGB : GL_RGBA;
+        target.width = target.height = 8;
+        ASSERT_TRUE(target.create());
+        EXPECT_EQ(target.opaque, format == GL_RGB8);
+        target.release();
+    }
+}
+
 TEST(Texture, AtiVendorTest) {
     EXPECT_TRUE(texture_vendor_is_ati("ATI Technologies Inc."));
     EXPECT_TRUE(texture_vendor_is_ati("Something ati corp"));

@@ -12,9 +12,16 @@
 // then tells whether the point is the nearest surface. The distance is pulled
 // in by a small fraction so that a surface does not shadow itself.
 // "shadow" is the cube map's unit (0).
+//
+// With "with_ambient" set the pass is also the draw's ambient pass (the
+// drawing does that for the first light when every object is opaque): the
+// ambient pass's colour, emission plus global ambient times the material's
+// ambient, is added, and a back face (the drawing culls them then)
+// would get that colour alone, as the separate passes gave it.
 
 uniform samplerCubeShadow shadow;
 uniform mat4 light_projection_matrix;
+uniform bool with_ambient;
 
 varying vec3 eye_position;
 varying vec3 eye_normal;
@@ -66,5 +73,8 @@ void main()
         colour += visible * pow(nh, gl_FrontMaterial.shininess)
                 * gl_FrontLightProduct[0].specular.rgb;
     }
-    gl_FragColor = vec4(attenuation * colour, gl_FrontMaterial.diffuse.a);
+    vec3 lit = attenuation * colour;
+    if (with_ambient)
+        lit = gl_FrontLightModelProduct.sceneColor.rgb + (gl_FrontFacing ? lit : vec3(0.0));
+    gl_FragColor = vec4(lit, gl_FrontMaterial.diffuse.a);
 }

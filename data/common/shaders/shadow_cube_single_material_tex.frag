@@ -8,10 +8,18 @@
 // The shadow test is the one of the untextured light pass: the point's
 // depth along its major axis, projected as the face's view projected it,
 // pulled in slightly against self-shadowing, compared by the cube map.
+//
+// With "with_ambient" set the pass is also the draw's ambient pass (the
+// drawing does that for the first light when every object is opaque): the
+// ambient pass's colour, emission plus global ambient times the material's
+// ambient, modulated by the same texel, is added, and a back face (the drawing
+// culls them then) would get that colour alone, as the separate passes
+// gave it.
 
 uniform samplerCubeShadow shadow;
 uniform sampler2D texture;
 uniform mat4 light_projection_matrix;
+uniform bool with_ambient;
 
 varying vec3 eye_position;
 varying vec3 eye_normal;
@@ -77,5 +85,9 @@ void main()
         colour += visible * pow(nh, gl_FrontMaterial.shininess)
                 * gl_FrontLightProduct[0].specular.rgb;
     }
-    gl_FragColor = vec4(attenuation * colour, gl_FrontMaterial.diffuse.a * texel.a);
+    vec3 lit = attenuation * colour;
+    if (with_ambient)
+        lit = gl_FrontLightModelProduct.sceneColor.rgb * texel.rgb
+            + (gl_FrontFacing ? lit : vec3(0.0));
+    gl_FragColor = vec4(lit, gl_FrontMaterial.diffuse.a * texel.a);
 }

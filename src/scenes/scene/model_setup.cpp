@@ -22,6 +22,8 @@ void hand_model_programs(Objects3D& model, const ShaderRegistry& shaders) {
     model.ambient_tex_program = shaders.shadow_ambient_tex;
     model.light_program = shaders.shadow_cube_single_material_notex;
     model.light_tex_program = shaders.shadow_cube_single_material_tex;
+    // These light programs draw the ambient programs' colour when asked.
+    model.ambient_in_light_pass = true;
     Objects3D::expect_light_pass_uniforms(*model.light_program, false);
     Objects3D::expect_light_pass_uniforms(*model.light_tex_program, true);
 }

@@ -146,6 +146,14 @@ struct Objects3D {
     ShaderProgram* ambient_tex_program = nullptr;
     ShaderProgram* light_program = nullptr;
     ShaderProgram* light_tex_program = nullptr;
+    // The light programs compute, with their uniform "with_ambient" set, what
+    // the ambient programs draw plus the light's own colour. A shadowed draw
+    // whose drawn objects are all opaque then draws the ambient pass for back
+    // faces only and its first light's pass, on the front faces, in the
+    // ambient pass's place (no additive blending): the same picture, but one
+    // textured pass fewer per pixel.
+    // Whoever installs the programs sets it; any other programs clear it.
+    bool ambient_in_light_pass = false;
     float animation_length = -1;     // largest key time; -1 = not computed
     bool loop_animation = false;     // animation time wraps modulo animation_length
     int cur_cam = -1;                // camera in use
@@ -269,7 +277,9 @@ struct Objects3D {
     // or viewport the current projection and modelview are used as they
     // are. Shadowed: an ambient pass, then per non-ambient light six depth
     // passes into its cube map and one additive light pass (fatal without a
-    // camera); the depth function stays less-or-equal and face culling on.
+    // camera; the first light's pass may take the ambient pass's place, see
+    // ambient_in_light_pass); the depth function stays less-or-equal and
+    // face culling on.
     void draw(bool with_shadows);
     // Draws a node's subtree: its children first, then its own objects, each
     // through the program of the mode (a DrawMode) and its textured flag,
@@ -282,17 +292,32 @@ struct Objects3D {
     // The slot used for an object in a mode; null = fixed-function pipeline.
     // A textured object never falls back to an untextured slot.
     ShaderProgram* program_for(int mode, bool textured) const;
+    // The light whose pass a shadowed draw begun now would draw in the
+    // ambient pass's place, or -1 for a separate ambient pass: the first
+    // non-ambient light, when this scene and its linked scenes all have
+    // ambient_in_light_pass and light programs with "with_ambient", every
+    // object they draw is opaque, and blending (if on) adds an opaque
+    // fragment's colour times one. Reads the GL blend state.
+    int ambient_light_for_draw() const;
     // Declares to `program` the uniforms the light pass sets on it (with or
     // without a texture), so that a shader reload never drops one.
     static void expect_light_pass_uniforms(ShaderProgram& program, bool textured);
 
   private:
-    void draw_scenes(int mode, int light);
+    // `with_ambient`: the light pass drawn in the ambient pass's place.
+    void draw_scenes(int mode, int light, bool with_ambient = false);
+    // Whether every object the subtree draws has an opaque material: diffuse
+    // alpha (with color_add) of at least 1 and, if textured, an opaque texture.
+    bool subtree_is_opaque(const Node& node, size_t depth) const;
     // draw_object, with `anisotropic` false sampling the object's texture
     // trilinearly for this draw (its own filtering is restored after it).
     void draw_object_sampled(int index, bool anisotropic);
-    void draw_subtree(Node& node, bool inherited_mirrored, int mode, int light, size_t depth);
-    void set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light);
+    void draw_subtree(Node& node, bool inherited_mirrored, int mode, int light, bool with_ambient,
+                      size_t depth);
+    // The uniforms of a light pass; `with_ambient` for the pass drawn in the
+    // ambient pass's place.
+    void set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light,
+                                 bool with_ambient);
     Camera& current_camera();
     const Material& object_material(const GeomObject& obj) const;
     void mult_parent_chain(int node_index, Matrix4& m, size_t depth);
@@ -304,5 +329,5 @@ struct Objects3D {
     // Fatal when a walk down the tree has gone deeper than there are nodes,
     // which only a cycle of child indices can do.
     void check_tree_depth(const Node& node, size_t depth) const;
-    Node& child_node(const Node& node, size_t k);
+    Node& child_node(const Node& node, size_t k) const;
 };

@@ -13,6 +13,11 @@
 // where the ambient pass adds little to a pixel (a dim ambient colour, see
 // ambient_pass_is_dim) its lookups are trilinear; the light pass keeps the
 // texture's anisotropy.
+//
+// Better still, when every drawn object is opaque the ambient pass draws
+// the back faces only: the first light's pass draws the front faces' ambient
+// colour as well, in its place (see Objects3D::ambient_in_light_pass), with
+// one anisotropic lookup per pixel for both.
 #include <GL/glew.h>
 
 #include <cstdint>
@@ -61,15 +66,16 @@ const Material& Objects3D::object_material(const GeomObject& obj) const {
     return *materials[obj.material_index];
 }
 
-void Objects3D::draw_scenes(int mode, int light) {
+void Objects3D::draw_scenes(int mode, int light, bool with_ambient) {
     FATAL_IF_NULL(master_node);
     // The ambient pass's colours come from the global ambient colour as it
     // stands now (an ambient light sets it, GL's default otherwise).
     if (mode == DRAW_AMBIENT) glGetFloatv(GL_LIGHT_MODEL_AMBIENT, &global_ambient.x);
-    draw_node(master_node, master_node->mirrored, mode, light);
+    draw_subtree(*master_node, master_node->mirrored, mode, light, with_ambient, 0);
     for (Objects3D* linked : linked_scenes) {
         FATAL_IF_NULL(linked->master_node);
-        linked->draw_node(linked->master_node, linked->master_node->mirrored, mode, light);
+        linked->draw_subtree(*linked->master_node, linked->master_node->mirrored, mode, light,
+                             with_ambient, 0);
     }
 }
 
@@ -110,8 +116,17 @@ void Objects3D::draw(bool with_shadows) {
         draw_scenes(DRAW_DEPTH, 0);
         glColorMask(colour_mask[0], colour_mask[1], colour_mask[2], colour_mask[3]);
     }
+    const int ambient_light = ambient_light_for_draw();
     {
         ProfileScope profile_scope(PROFILE_COLOUR);
+        if (ambient_light >= 0) {
+            // Back faces get the ambient colour alone: drawn here, so that
+            // the light's pass can cull them (a renderer that tests depth
+            // after shading, as llvmpipe does with multisampling, would
+            // otherwise run its costly program on every back face).
+            glEnable(GL_CULL_FACE);
+            glCullFace(GL_FRONT);
+        }
         draw_scenes(DRAW_AMBIENT, 0);
     }
 
@@ -135,17 +150,26 @@ void Objects3D::draw(bool with_shadows) {
         }
         camera.setup_projection(viewport_width, viewport_height, viewport_aspect);
 
-        // Additive light pass; unit 0 holds the shadow cube map.
-        glEnable(GL_BLEND);
-        glBlendFunc(GL_ONE, GL_ONE);
-        glEnable(GL_TEXTURE_CUBE_MAP);
-        glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
+        // Additive light pass; unit 0 holds the shadow cube map. In the
+        // ambient pass's place it blends as that pass would have, on the
+        // front faces that the ambient pass left out.
+        const bool with_ambient = (int)i == ambient_light;
+        if (!with_ambient) {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_ONE, GL_ONE);
+        }
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
+        glEnable(GL_TEXTURE_CUBE_MAP);
+        glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
         {
             ProfileScope profile_scope(PROFILE_COLOUR);
-            draw_scenes(DRAW_LIGHT, (int)i);
+            draw_scenes(DRAW_LIGHT, (int)i, with_ambient);
         }
+        // The state an additive pass leaves, whichever pass this was.
+        glBlendFunc(GL_ONE, GL_ONE);
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
         glDisable(GL_BLEND);
         glDisable(GL_TEXTURE_CUBE_MAP);
     }
@@ -153,10 +177,57 @@ void Objects3D::draw(bool with_shadows) {
     glPopMatrix();
 }
 
+int Objects3D::ambient_light_for_draw() const {
+    int first = -1;
+    for (size_t i = 0; i < lights.size() && first < 0; i++)
+        if (lights[i]->type != LIGHT_AMBIENT) first = (int)i;
+    if (first < 0) return -1;
+    // The pass in the ambient pass's place blends as the ambient pass would:
+    // an opaque fragment's colour, times one, plus the picture times a factor
+    // of its own, is then the same sum whether the light's colour arrives
+    // with it or is added after.
+    if (glIsEnabled(GL_BLEND)) {
+        GLint source = 0, destination = 0, equation = 0;
+        glGetIntegerv(GL_BLEND_SRC_RGB, &source);
+        glGetIntegerv(GL_BLEND_DST_RGB, &destination);
+        glGetIntegerv(GL_BLEND_EQUATION_RGB, &equation);
+        if (source != GL_ONE && source != GL_SRC_ALPHA) return -1;
+        if (equation != GL_FUNC_ADD) return -1;
+        if (destination != GL_ZERO && destination != GL_ONE && destination != GL_ONE_MINUS_SRC_ALPHA)
+            return -1;
+    }
+    std::vector<const Objects3D*> scenes{this};
+    scenes.insert(scenes.end(), linked_scenes.begin(), linked_scenes.end());
+    for (const Objects3D* scene : scenes) {
+        if (!scene->ambient_in_light_pass || !scene->master_node) return -1;
+        for (const ShaderProgram* program : {scene->light_program, scene->light_tex_program})
+            if (!program || !program->has_uniform("with_ambient")) return -1;
+        if (!scene->subtree_is_opaque(*scene->master_node, 0)) return -1;
+    }
+    return first;
+}
+
+bool Objects3D::subtree_is_opaque(const Node& node, size_t depth) const {
+    check_tree_depth(node, depth);
+    if (!node.enabled) return true;
+    for (size_t k = 0; k < node.children.size(); k++)
+        if (!subtree_is_opaque(child_node(node, k), depth + 1)) return false;
+    if (!node.visible) return true;
+    for (int index : node.objects) {
+        CHECK_RECORD_INDEX(index, geom_objects.size(), "Object index", "node", node.id, "objects");
+        const GeomObject& obj = *geom_objects[index];
+        if (!obj.visible) continue;
+        const Material& material = object_material(obj);
+        if (material.diffuse.w + material.color_add.w < 1.0f) return false;
+        if (obj.textured && !(material.texture && material.texture->opaque)) return false;
+    }
+    return true;
+}
+
 void Objects3D::draw_node(Node* node, bool inherited_mirrored, int mode, int light) {
     FATAL_IF_NULL(node);
     program_for(mode, false);  // an unsupported mode is fatal whatever the node holds
-    draw_subtree(*node, inherited_mirrored, mode, light, 0);
+    draw_subtree(*node, inherited_mirrored, mode, light, false, 0);
 }
 
 void Objects3D::expect_light_pass_uniforms(ShaderProgram& program, bool textured) {
@@ -165,9 +236,11 @@ void Objects3D::expect_light_pass_uniforms(ShaderProgram& program, bool textured
     if (textured) program.expect_uniform("texture");
 }
 
-void Objects3D::set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light) {
+void Objects3D::set_light_pass_uniforms(const ShaderProgram& program, bool textured, int light,
+                                        bool with_ambient) {
     CHECK_RECORD_INDEX(light, lights.size(), "Light index", "scene", file_name, "lights");
     program.set_uniform_int("shadow", 0);
+    if (program.has_uniform("with_ambient")) program.set_uniform_int("with_ambient", with_ambient);
     if (textured) program.set_uniform_int("texture", 1);
     const Matrix4 camera_view_inv = current_camera().get_view_matrix_inverse();
     const Matrix4 light_view = lights[light]->get_view_matrix();
@@ -178,7 +251,7 @@ void Objects3D::set_light_pass_uniforms(const ShaderProgram& program, bool textu
 }
 
 void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int light,
-                             size_t depth) {
+                             bool with_ambient, size_t depth) {
     check_tree_depth(node, depth);
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
@@ -186,7 +259,7 @@ void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int 
     const bool mirrored = node.mirrored != inherited_mirrored;
     if (node.enabled)
         for (size_t k = 0; k < node.children.size(); k++)
-            draw_subtree(child_node(node, k), mirrored, mode, light, depth + 1);
+            draw_subtree(child_node(node, k), mirrored, mode, light, with_ambient, depth + 1);
     // Set after the children, so each node's objects get their own winding.
     glFrontFace(mirrored ? GL_CW : GL_CCW);
     if (node.visible && node.enabled) {
@@ -199,7 +272,8 @@ void Objects3D::draw_subtree(Node& node, bool inherited_mirrored, int mode, int 
             else select_fixed_function();
             const bool transparent = object_material(obj).diffuse.w < TRANSPARENT_ALPHA;
             if (mode == DRAW_DEPTH && transparent) continue;  // casts no shadow
-            if (mode == DRAW_LIGHT && program) set_light_pass_uniforms(*program, obj.textured, light);
+            if (mode == DRAW_LIGHT && program)
+                set_light_pass_uniforms(*program, obj.textured, light, with_ambient);
             if (mode == DRAW_NORMAL && program && program->has_uniform("unused_lights"))
                 program->set_uniform_int("unused_lights", MAX_GL_LIGHTS - applied_lights);
             glDepthMask(transparent ? GL_FALSE : GL_TRUE);

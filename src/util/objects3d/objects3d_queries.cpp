@@ -13,7 +13,7 @@ void Objects3D::check_tree_depth(const Node& node, size_t depth) const {
               node.id.c_str());
 }
 
-Node& Objects3D::child_node(const Node& node, size_t k) {
+Node& Objects3D::child_node(const Node& node, size_t k) const {
     const int child = node.children[k];
     CHECK_RECORD_INDEX(child, nodes.size(), "Child index", "node", node.id, "nodes");
     return *nodes[child];

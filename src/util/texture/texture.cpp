@@ -55,6 +55,7 @@ bool Texture::create() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
 
     upload_level(0, static_cast<int>(width), static_cast<int>(height), pixels);
+    opaque = texels_are_opaque();
 
     bool ati = texture_vendor_is_ati(reinterpret_cast<const char*>(glGetString(GL_VENDOR)));
     if (!mipmap) {
@@ -104,6 +105,18 @@ void Texture::upload_level(GLint level, int w, int h, const unsigned char* data)
         glTexImage2D(GL_TEXTURE_2D, level, internal_format, w, h, 0, pixel_format, GL_UNSIGNED_BYTE, data);
     }
     glPopClientAttrib();
+}
+
+bool Texture::texels_are_opaque() const {
+    // A store without alpha samples as alpha 1 whatever was given.
+    if (internal_format == 3 || internal_format == GL_RGB || internal_format == GL_RGB8) return true;
+    if (pixels == nullptr) return false;
+    if (pixel_format == GL_RGB) return true;
+    if (pixel_format != GL_RGBA) return false;
+    const size_t n = static_cast<size_t>(width) * height;
+    for (size_t i = 0; i < n; ++i)
+        if (pixels[4 * i + 3] != 255) return false;
+    return true;
 }
 
 void Texture::upload_smaller_levels() const {

@@ -28,6 +28,10 @@ struct Texture {
     float anisotropy = 1;             // the texture's own maximal anisotropy; 1 = isotropic
     GLenum min_filter = GL_LINEAR;    // used when mipmap is false
     GLenum mag_filter = GL_LINEAR;
+    // Every texel's alpha is 1, as create found it: stored without alpha, or
+    // given without alpha or with 255 everywhere. False for a render target
+    // with alpha, whose contents are drawn later.
+    bool opaque = false;
 
     // Loads an image through the data access layer, choosing the loader by
     // the path's ending, and creates the texture. False (after the loader's
@@ -38,6 +42,9 @@ struct Texture {
     // Uploads `pixels` (or only allocates storage when null) and frees them.
     // Fatal when already created or for an unsupported internal format.
     bool create();
+    // What `opaque` says, from internal_format and `pixels` (width x height
+    // of pixel_format) before the upload frees them.
+    bool texels_are_opaque() const;
     // The mipmap levels below level 0, each the 2 x 2 mean of the one above,
     // from `pixels`.
     void upload_smaller_levels() const;

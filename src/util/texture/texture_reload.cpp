@@ -83,6 +83,7 @@ bool reload_image(const std::string& path, std::string* what) {
         target.pixel_format = fresh[i].pixel_format;
         target.internal_format = fresh[i].internal_format;
         target.anisotropy = fresh[i].anisotropy;
+        target.opaque = fresh[i].opaque;
         fresh[i].gl_name = 0;
     }
     return ok;
