@@ -179,12 +179,15 @@ int main(int argc, char** argv) {
         video_settings.width = static_cast<int>(w);
         video_settings.height = static_cast<int>(h);
     }
+    // The data file is read and decoded beside the window's opening; the
+    // loading screen, which shows how many of its entries are used, begins
+    // once it is read.
+    data_mode = data_mode_for(cl.data);
+    DataFileReading* data_reading = read_datafile_start();
     open_window(bits_per_pixel);
     startup_mark("window");
-
-    data_mode = data_mode_for(cl.data);
+    read_datafile_finish(data_reading);
     loading_screen_begin(video_settings.width, video_settings.height);
-    read_datafile();
     startup_mark("data");
     loading_screen_load_logo();
 
@@ -221,7 +224,7 @@ int main(int argc, char** argv) {
             demo->loop = cl.loop;
             demo->watch = cl.watch;
             demo->frame_times = frame_times;
-            demo->warm_up();
+            demo->plan_warm_up(from);
             demo->start(from, cl.audio_offset_ms);
             demo->run();
         }

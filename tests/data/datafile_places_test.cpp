@@ -154,3 +154,25 @@ TEST_F(DataFileFirstFound, ReadModeLooksInTheWorkingFolderFirst) {
     read_datafile();
     EXPECT_EQ(loaded_tag(), "working folder");
 }
+
+// Read on a thread beside the window: the same entries once waited for, and
+// a broken file is reported by the waiting thread with the report the read
+// made where it failed (its source line in the caption), exit status 1.
+TEST_F(DataFileFirstFound, AReadBesideTheWindowGivesTheSameEntriesOrTheSameReport) {
+    make_datafile((dir_ / "data.ztl").string(), "read beside");
+    read_datafile_finish(read_datafile_start());
+    EXPECT_EQ(loaded_tag(), "read beside");
+    data_clear_entries();
+
+    write_file("data.ztl", std::string("Not a data file at all", 22));
+    EXPECT_FATAL(read_datafile_finish(read_datafile_start()),
+                 "Error in file src/util/data/datafile_pack.cpp:");
+    EXPECT_FATAL(read_datafile_finish(read_datafile_start()),
+                 "Unrecognized datafile header: Not a data file at");
+
+    // Nothing to read beside the window outside read mode.
+    data_mode = DATA_LOOSE;
+    EXPECT_EQ(read_datafile_start(), nullptr);
+    read_datafile_finish(nullptr);
+    data_mode = DATA_READ;
+}

@@ -82,6 +82,15 @@ std::string data_disk_path(const char* path);
 // that holds one (datafile_places): the working folder, beside the program,
 // the installed data folder.
 void read_datafile();
+// read_datafile on a thread of its own, so that reading and decoding the
+// file overlaps the opening of the window: read_datafile_start begins it
+// (in read mode; otherwise nothing), read_datafile_finish waits for it and
+// reports a failure exactly as read_datafile would have, on the calling
+// thread. Nothing may look at the entries, nor set the access hook, in
+// between.
+struct DataFileReading;
+DataFileReading* read_datafile_start();
+void read_datafile_finish(DataFileReading* reading);
 // Packs the collected entries into "data.ztl" (write mode only).
 void write_datafile();
 // The same on any path, regardless of the mode (for pluvos-tool).

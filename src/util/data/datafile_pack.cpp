@@ -24,6 +24,7 @@
 #include "util/data/datafile_state.h"
 #include "util/data/huffman.h"
 #include "util/util/fatal.h"
+#include "util/util/work_beside.h"
 
 namespace {
 
@@ -107,6 +108,21 @@ void read_datafile() {
     read_datafile_first_found(datafile_places(error ? std::string() : working_folder.string(),
                                               platform_program_path(),
                                               PLUVOS_DATA_FROM_PROGRAM));
+}
+
+struct DataFileReading {
+    WorkBeside work{read_datafile};
+};
+
+DataFileReading* read_datafile_start() {
+    if (data_mode != DATA_READ) return nullptr;
+    return new DataFileReading;
+}
+
+void read_datafile_finish(DataFileReading* reading) {
+    if (reading == nullptr) return;
+    std::unique_ptr<DataFileReading> done(reading);
+    done->work.wait();
 }
 
 void write_datafile() {

@@ -13,7 +13,32 @@ namespace {
 // length of one guarded load (guarded_load.h).
 FatalHook fatal_hook = nullptr;
 
+thread_local bool defer_reports = false;
+
+// Shows a formatted report and ends the process, or unwinds the thread when
+// its reports are deferred.
+[[noreturn]] void report(const char* caption, const char* message, const char* text) {
+    if (defer_reports) {
+        FatalDeferred deferred;
+        snprintf(deferred.caption, sizeof(deferred.caption), "%s", caption);
+        snprintf(deferred.message, sizeof(deferred.message), "%s", message);
+        snprintf(deferred.text, sizeof(deferred.text), "%s", text);
+        throw deferred;
+    }
+    if (fatal_hook) fatal_hook(caption, message);
+    platform_message_box(caption, text, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
+    // exit() runs the platform's exit handlers, which remove temporary files.
+    exit(1);
+}
+
 }  // namespace
+
+void fatal_defer_on_this_thread(bool defer) { defer_reports = defer; }
+
+void fatal_report_deferred(const FatalDeferred& deferred) {
+    defer_reports = false;
+    report(deferred.caption, deferred.message, deferred.text);
+}
 
 FatalHook set_fatal_hook(FatalHook hook) {
     const FatalHook previous = fatal_hook;
@@ -38,16 +63,11 @@ void fatal_report(const char* file, int line, const char* format, ...) {
     va_end(args);
 
     fatal_format(file, line, message, caption, sizeof(caption), text, sizeof(text));
-    if (fatal_hook) fatal_hook(caption, message);
-    platform_message_box(caption, text, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
-    // exit() runs the platform's exit handlers, which remove temporary files.
-    exit(1);
+    report(caption, message, text);
 }
 
 void fatal_placeholder(const char* file, int line) {
     char caption[FATAL_CAPTION_SIZE];
     snprintf(caption, sizeof(caption), "Error in file %s:%i", file, line);
-    if (fatal_hook) fatal_hook("Error", caption);
-    platform_message_box("Error", caption, MESSAGE_BOX_OK, MESSAGE_ICON_ERROR);
-    exit(1);
+    report("Error", caption, caption);
 }

@@ -37,6 +37,21 @@ using FatalHook = void (*)(const char* caption, const char* message);
 // Installs `hook` and returns the one it replaces.
 FatalHook set_fatal_hook(FatalHook hook);
 
+// A thread that runs work beside the main thread (reading the data file
+// while the window opens) must not end the process from under it, nor show
+// a box: with its reports deferred, a fatal report on that thread unwinds it
+// with a FatalDeferred holding the caption and message, which the thread
+// that waits for the work then reports with fatal_report_deferred, the same
+// texts, box and exit status as where it was found.
+struct FatalDeferred {
+    char caption[FATAL_CAPTION_SIZE];
+    char message[FATAL_MESSAGE_SIZE];
+    char text[FATAL_TEXT_SIZE];  // what the box shows
+};
+// Defers (true) or restores (false) the fatal reports of the calling thread.
+void fatal_defer_on_this_thread(bool defer);
+[[noreturn]] void fatal_report_deferred(const FatalDeferred& report);
+
 #define FATAL(...) fatal_report(__FILE__, __LINE__, __VA_ARGS__)
 
 // "NAME is NULL" when a pointer (an allocation or a look-up) is null.
