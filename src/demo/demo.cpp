@@ -35,6 +35,7 @@ Demo::Demo(float aspect, const std::vector<TimelineEntry>& timeline) : aspect_ra
 }
 
 void Demo::finish_loading() {
+    for (Scene* scene : scenes) scene->finish_loading();
     startup_mark("scenes");
     music->wait_decoded();
     startup_mark("music");
@@ -80,6 +81,19 @@ void Demo::resize(int w, int h) {
 
 void Demo::start(float from_beat, int audio_offset_ms) {
     srand(platform_ticks_ms());
+    // What is left of the warm-up is drawn between the fade's frames: the
+    // fade's half second then pays for most of it instead of adding to the
+    // wait for the first frame.
+    loading_screen_fade_out([this] {
+        const bool more = warm_up_step();
+        // The fade draws into the window and clears it whole.
+        picture_target_bind_window();
+        glDisable(GL_SCISSOR_TEST);
+        return more;
+    });
+    while (warm_up_step()) {
+    }
+    finish_warm_up();
     if (from_beat != 0.0f) {
         // Scenes already running at that beat first see their own start.
         prime_first_frames(from_beat);
@@ -87,7 +101,6 @@ void Demo::start(float from_beat, int audio_offset_ms) {
     }
     music->picture_offset_seconds = audio_offset_ms / 1000.0;
     if (data_mode == DATA_LOOSE && watch) start_watching();
-    loading_screen_fade_out();
     music->set_volume(1.0f);
     music->play();
     frame_lead_restart(&frame_lead);
@@ -224,36 +237,65 @@ void Demo::prime_first_frames(float beat) {
     }
 }
 
-void Demo::warm_up() {
-    // Into the picture the show draws into: the driver's variants depend on
-    // the target's samples too.
-    picture_target_bind();
+void Demo::plan_warm_up(float from_beat) {
+    warm_up_plan.clear();
+    warm_up_next = 0;
+    // Every scene that has not drawn yet, alone at its start beat.
     for (size_t i = 0; i < scenes.size(); ++i) {
-        if (scene_started[i]) continue;
-        Scene* scene = scenes[i];
-        music->hold(music->seconds_at_beat(scene->start_beat));
-        render_timeline({scene}, scene->start_beat, width, height);
-        music->release_hold();
-        scene_started[i] = true;
+        if (!scene_started[i]) warm_up_plan.push_back({static_cast<int>(i), scenes[i]->start_beat});
     }
     // The driver keys its program variants on GL state too, and a scene's
     // first frame in the show follows the frame of the scenes before it,
     // whose state its own first frame alone did not see. Draw each start
     // once more the way the show reaches it: the frame just before, then
     // the one just after, with every scene that is on at those beats.
+    bool from_is_a_start = from_beat == 0.0f;
     for (const Scene* scene : scenes) {
         const float start = scene->start_beat;
+        if (start == from_beat) from_is_a_start = true;
         if (start <= 0.0f) continue;
-        for (const float beat : {start - WARM_UP_LEAD_BEATS, start + WARM_UP_LEAD_BEATS}) {
-            music->hold(music->seconds_at_beat(beat));
-            render_timeline(scenes, beat, width, height);
-            music->release_hold();
-        }
+        warm_up_plan.push_back({-1, start - WARM_UP_LEAD_BEATS});
+        warm_up_plan.push_back({-1, start + WARM_UP_LEAD_BEATS});
     }
+    // A run that starts inside a scene shows what is on there first, which
+    // the scene's start need not have shown.
+    if (!from_is_a_start) warm_up_plan.push_back({-1, from_beat});
+}
+
+bool Demo::warm_up_step() {
+    if (warm_up_next >= warm_up_plan.size()) return false;
+    const WarmUpStep step = warm_up_plan[warm_up_next++];
+    // Into the picture the show draws into: the driver's variants depend on
+    // the target's samples too.
+    picture_target_bind();
+    music->hold(music->seconds_at_beat(step.beat));
+    if (step.scene >= 0) {
+        render_timeline({scenes[static_cast<size_t>(step.scene)]}, step.beat, width, height);
+        scene_started[static_cast<size_t>(step.scene)] = true;
+    } else {
+        render_timeline(scenes, step.beat, width, height);
+    }
+    music->release_hold();
+    return warm_up_next < warm_up_plan.size();
+}
+
+void Demo::finish_warm_up() {
+    if (warm_up_plan.empty()) return;
+    warm_up_plan.clear();
+    warm_up_next = 0;
+    picture_target_bind();
     glFinish();
+    glDisable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    picture_target_bind_window();  // the loading screen fades out there
+    picture_target_bind_window();
     startup_mark("warm-up");
+}
+
+void Demo::warm_up() {
+    if (warm_up_plan.empty()) plan_warm_up(0.0f);
+    while (warm_up_step()) {
+    }
+    finish_warm_up();
 }
 
 void Demo::render_frame() {

@@ -59,8 +59,9 @@ public:
     // New window size in pixels; the render target and the ASCII engine
     // follow it at once, the scenes in their next frame.
     void resize(int width, int height);
-    // Fades the loading screen out, starts the music (at `from_beat`, for the
-    // makers) and waits for beat 0. `audio_offset_ms` shifts the picture
+    // Fades the loading screen out, drawing what is planned of the warm-up
+    // between the fade's frames and the rest after it, starts the music (at
+    // `from_beat`, for the makers) and waits for beat 0. `audio_offset_ms` shifts the picture
     // clock against the sound to make up for output latency.
     void start(float from_beat = 0.0f, int audio_offset_ms = 0);
     // Handles window events and renders frames until Esc, a window close or
@@ -89,9 +90,18 @@ public:
     // variants the driver makes for that state (see demo.cpp). Each
     // scene's first-frame values are then those of its start beat, exactly
     // as when a run starting later primes it (prime_first_frames), so a
-    // seek still shows what a run started there shows. The program's
-    // real-time run does this behind the loading screen, before start;
-    // offline runs do not, so their pictures stay the same.
+    // seek still shows what a run started there shows. A real-time run
+    // starting at `from_beat` inside a scene also draws that beat's frame
+    // once. The program's real-time run plans it before start, which draws
+    // it step by step during the loading screen's fade-out; offline runs do
+    // not warm up, so their pictures stay the same.
+    void plan_warm_up(float from_beat);
+    // Draws the next planned step; true while more steps remain.
+    bool warm_up_step();
+    // Waits for the drawing, clears the picture and forgets the plan
+    // (nothing when no plan is left).
+    void finish_warm_up();
+    // The whole warm-up at once (planned from beat 0 unless planned before).
     void warm_up();
     // Moves a run to `beat`: primes the scenes that become active there and
     // moves the sound, so the next frame is the one a run started at that
@@ -148,6 +158,14 @@ public:
 
 private:
     std::vector<bool> scene_started;  // per scene: drawn at least once
+    // One draw of the warm-up: the scene with that index alone, or -1 for
+    // every scene on at `beat`.
+    struct WarmUpStep {
+        int scene;
+        float beat;
+    };
+    std::vector<WarmUpStep> warm_up_plan;
+    size_t warm_up_next = 0;  // the next step of warm_up_plan to draw
     std::vector<const char*> drawn_names;  // the scenes the last frame drew
     float drawn_beat = 0.0f;               // and the beat it showed
     FrameClock frame_clock;           // for the overlay

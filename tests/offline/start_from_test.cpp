@@ -6,6 +6,7 @@
 
 #include "offline/demo_fixture.h"
 #include "platform/audio_stream.h"
+#include "platform/clock.h"
 #include "util/music/music.h"
 
 namespace {
@@ -81,6 +82,42 @@ TEST(WarmUp, DrawsEachSceneAtItsStartThenEachChangeOfScene) {
     EXPECT_EQ(late->renders.size(), 2u) << "a warmed-up scene was primed again";
     // The clock is released: it reads the stream's own position again.
     EXPECT_NEAR(demo->music->seconds(), 0.0, 1e-6);
+}
+
+}  // namespace
+
+namespace {
+
+// A real-time run plans its warm-up and start draws it between the frames of
+// the loading screen's fade-out, which still lasts its half second: the
+// scenes' starts and changes as above, and for a run from inside a scene
+// the frame at that beat too (what it shows first may not be on at the
+// scene's start).
+TEST(WarmUp, StartDrawsThePlanDuringTheFadeWithTheRunsFirstBeat) {
+    ProbeScene* early = new ProbeScene(0.0);
+    ProbeScene* late = new ProbeScene(0.0);
+    std::unique_ptr<Demo> demo = make_test_demo(320, 180, {{early, 0.0f, 20.0f}, {late, 20.0f, 29.0f}});
+    ASSERT_NE(demo, nullptr);
+    const float from = 25.0f;
+    demo->plan_warm_up(from);
+    EXPECT_TRUE(early->renders.empty()) << "planning draws nothing";
+    const double began = platform_ticks_seconds();
+    demo->start(from);
+    const double ended = platform_ticks_seconds();
+
+    ASSERT_EQ(early->renders.size(), 2u);
+    ASSERT_EQ(late->renders.size(), 3u);
+    EXPECT_EQ(late->renders[0].beat, 20.0f);
+    EXPECT_EQ(late->renders[2].beat, from);
+    EXPECT_TRUE(late->renders[2].virtual_clock);
+    for (const ProbeScene* scene : {early, late})
+        for (const ProbeRender& r : scene->renders) EXPECT_LT(r.wall_seconds, began + 0.5) << "drawn after the fade";
+    // (the fade counts whole milliseconds)
+    EXPECT_GE(ended - began, 0.498) << "the fade was cut short";
+    // Nothing is left to draw, and the scenes need no priming.
+    EXPECT_FALSE(demo->warm_up_step());
+    demo->prime_first_frames(from);
+    EXPECT_EQ(late->renders.size(), 3u);
 }
 
 }  // namespace

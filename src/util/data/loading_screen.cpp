@@ -123,11 +123,13 @@ void loading_screen_update(float brightness, bool force) {
     SDL_GL_SwapBuffers();
 }
 
-void loading_screen_fade_out() {
+void loading_screen_fade_out(const std::function<bool()>& between) {
     uint32_t end = platform_ticks_ms() + 500;
+    bool more = static_cast<bool>(between);
     for (uint32_t now = platform_ticks_ms(); now < end; now = platform_ticks_ms()) {
         float brightness = static_cast<float>(end - now) * 0.002f;
         loading_screen_update(brightness < 0.0f ? 0.0f : brightness, true);
+        if (more) more = between();
     }
     loading_screen_update(0.0f, true);
     loading.finished = true;

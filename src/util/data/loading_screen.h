@@ -4,6 +4,8 @@
 // freed.
 #pragma once
 
+#include <functional>
+
 // Takes the video mode's size, clears both buffers to black and draws a first
 // progress frame without logo. Installs the redraw as the file-access hook.
 void loading_screen_begin(int width, int height);
@@ -15,5 +17,9 @@ void loading_screen_load_logo();
 // since the last one. Esc or a quit request ends the program with status 1.
 void loading_screen_update(float brightness, bool force);
 
-// Fades to black over 500 ms, then stops all further updates.
-void loading_screen_fade_out();
+// Fades to black over 500 ms, then stops all further updates. Between its
+// frames it runs `between` while that returns true (work that would
+// otherwise wait for the fade, such as drawing the scenes once for the
+// driver); the fade's brightness follows the clock, so it still ends after
+// 500 ms, later only by the last piece of work begun before then.
+void loading_screen_fade_out(const std::function<bool()>& between = nullptr);
