@@ -157,7 +157,12 @@ bool Demo::set_up_scene_again(size_t index, std::string* what) {
     fresh->aspect_ratio = aspect_ratio;
     std::vector<std::string> read;
     std::vector<std::string>* outer = set_data_read_log(&read);
-    const bool ok = guarded_load([fresh] { fresh->init(); }, what);
+    const bool ok = guarded_load(
+        [fresh] {
+            fresh->init();
+            fresh->finish_loading();
+        },
+        what);
     set_data_read_log(outer);
     // A failed set-up's scene is dropped with what it made so far, a
     // replaced one with everything it made.

@@ -86,19 +86,28 @@ void PluvoPresent::init() {
         set_model_shadows(model, cast_shadows);
     }
 
-    // Each wipe's height range covers the model's whole walk, so where the
-    // wipe cuts depends on the frame's time alone.
-    for (int i = 0; i < 5; ++i) models[i].fix_z_range_over_animation(*wipe_objects[i]);
-
     models[1].cameras[0]->yfov = 51;
     models[3].cameras[0]->yfov = 47;
     models[BUILDING].cur_cam = models[BUILDING].cameras.size() > 1 ? 1 : -1;
 
     fade_in.reset(new Effects::Fader(68, 70, 0, 0, 0, 1, 0, 0, 0, 0));
     fade_out.reset(new Effects::Fader(106, 107.5f, 0, 0, 0, 0, 0, 0, 0, 1));
+
+    // Each wipe's height range covers the model's whole walk, so where the
+    // wipe cuts depends on the frame's time alone. Skinning every pose takes
+    // a while and needs no OpenGL: it runs beside the scenes loaded after
+    // this one, and nothing touches the models until it is waited for.
+    wipe_ranges.reset(new WorkBeside([this] {
+        for (int i = 0; i < 5; ++i) models[i].fix_z_range_over_animation(*wipe_objects[i]);
+    }));
+}
+
+void PluvoPresent::finish_loading() {
+    if (wipe_ranges) wipe_ranges->wait();
 }
 
 void PluvoPresent::render() {
+    finish_loading();
     first_frame.capture(static_cast<float>(music->beats()), static_cast<float>(music->seconds()));
     const float u = static_cast<float>(music->beats()) - first_frame.beat;
     const float g = static_cast<float>(music->seconds()) - first_frame.seconds;
@@ -154,11 +163,13 @@ void PluvoPresent::render() {
 }
 
 void PluvoPresent::resize(int width, int height) {
+    finish_loading();
     Scene::resize(width, height);
     for (Objects3D& model : models) model.set_viewport(width, height, aspect_ratio);
 }
 
 void PluvoPresent::release() {
+    finish_loading();
     for (Objects3D& model : models) model.release_gl();
     for (Texture& portrait : portraits) portrait.release();
 }

@@ -17,12 +17,15 @@
 #include "util/matrix/matrix.h"
 #include "util/objects3d/objects3d.h"
 #include "util/texture/texture.h"
+#include "util/util/work_beside.h"
 
 class PluvoPresent : public Scene {
 public:
     void init() override;
     void render() override;
     void resize(int width, int height) override;
+    // Waits for the wipes' height ranges.
+    void finish_loading() override;
     // The models' and the portraits' GL objects.
     void release() override;
 
@@ -43,4 +46,7 @@ public:
     // The beat and music position of the scene's first frame: its turns and
     // the circling start from there.
     FirstFrame first_frame;
+    // The wipes' height ranges, skinned over every pose of the walks beside
+    // the main thread (about a tenth of a second) until finish_loading.
+    std::unique_ptr<WorkBeside> wipe_ranges;
 };

@@ -13,6 +13,8 @@ void Scene::render() { FATAL_PLACEHOLDER(); }
 
 void Scene::release() {}
 
+void Scene::finish_loading() {}
+
 void Scene::resize(int width, int height) {
     viewport_width = width;
     viewport_height = height;

@@ -29,6 +29,10 @@ public:
     // Slot 3: letterboxed viewport and the default projection for a window of
     // width x height pixels. Overrides call this first.
     virtual void resize(int width, int height);
+    // Waits for set-up work that init left running beside the main thread,
+    // so that it overlaps the set-up of the scenes after this one; the Demo
+    // calls it once every scene is set up. Nothing in the base class.
+    virtual void finish_loading();
 
     // Applies the switches and a fixed baseline of OpenGL state.
     void reset_gl_state();
