@@ -3,7 +3,11 @@
 #include <mpg123.h>
 #include <vorbis/vorbisfile.h>
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,13 +43,20 @@ long source_seek(MemorySource* src, long offset, int whence) {
 }
 
 // Appends `frames` frames of `channels` (1 or 2) interleaved floats as stereo.
+// The buffer was reserved at its length (reserve_frames): the frames are
+// copied in behind what is there, never written twice (a resize would first
+// clear every new float).
 void append_frames(AudioPcm* pcm, const float* in, long frames, int channels) {
-    size_t at = pcm->samples.size();
-    pcm->samples.resize(at + 2 * static_cast<size_t>(frames));
-    float* out = pcm->samples.data() + at;
-    for (long i = 0; i < frames; i++) {
-        out[2 * i] = in[i * channels];
-        out[2 * i + 1] = in[i * channels + channels - 1];
+    enum { CHUNK = 1024 };
+    float stereo[2 * CHUNK];
+    for (long first = 0; first < frames; first += CHUNK) {
+        const long n = std::min<long>(CHUNK, frames - first);
+        const float* from = in + first * channels;
+        for (long i = 0; i < n; i++) {
+            stereo[2 * i] = from[i * channels];
+            stereo[2 * i + 1] = from[i * channels + channels - 1];
+        }
+        pcm->samples.insert(pcm->samples.end(), stereo, stereo + 2 * n);
     }
     pcm->frames += frames;
 }
@@ -55,9 +66,20 @@ void append_frames(AudioPcm* pcm, const float* in, long frames, int channels) {
 // doubling of its buffer (a copy of up to 48 MB, and the peak twice that). A
 // length past twenty minutes is not believed (a broken header must not make
 // a small machine set aside gigabytes): the buffer then grows as it goes.
+// The buffer is asked for in 2 MB pages where the system has them: written
+// once from end to end, it then costs a few dozen page faults instead of
+// some twelve thousand.
 void reserve_frames(AudioPcm* pcm, long long frames) {
     const long long LONGEST_BELIEVED = 20LL * 60 * AUDIO_RATE;
-    if (frames > 0 && frames <= LONGEST_BELIEVED) pcm->samples.reserve(2 * static_cast<size_t>(frames));
+    if (frames <= 0 || frames > LONGEST_BELIEVED) return;
+    pcm->samples.reserve(2 * static_cast<size_t>(frames));
+    const size_t HUGE_PAGE = 2u << 20;
+    const uintptr_t begin = reinterpret_cast<uintptr_t>(pcm->samples.data());
+    const uintptr_t end = begin + pcm->samples.capacity() * sizeof(float);
+    const uintptr_t first = (begin + HUGE_PAGE - 1) & ~static_cast<uintptr_t>(HUGE_PAGE - 1);
+    const uintptr_t last = end & ~static_cast<uintptr_t>(HUGE_PAGE - 1);
+    // Only advice: without huge pages the buffer works the same.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 // A decoding failure's message, formatted into `error`; always false.
