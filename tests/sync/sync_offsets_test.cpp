@@ -211,6 +211,30 @@ TEST(SyncOffsets, SplitsTheRunAtTransportActions) {
     EXPECT_NEAR(report.segments.at("after right").median_ms, 10.5, 1.5) << r.out;
 }
 
+// The key of a pause is noted once it has gone out; the picture may have
+// frozen a few milliseconds before that, while the sound already on its way
+// played a click the frozen picture can never show before the resume. Such
+// a click counts as heard while paused, not as late by the whole pause.
+TEST(SyncOffsets, AClickHeardAfterThePictureFrozeForAPauseIsLeftOut) {
+    MadeUpRun run;
+    run.picture_late = 0.010;
+    const double click = run.heard(20);
+    // The picture stands still from 5 ms before the click; the key is noted
+    // 10 ms after it.
+    run.pause_from = click - 0.005 - run.picture_late;
+    run.pause_to = click + 1.5;
+    run.actions = {{"pause", click + 0.010}, {"resume", click + 1.5}};
+    ProcessResult r;
+    SyncReport report = analyse(run, &r);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    int paused = 0;
+    for (int b = run.first_beat; b < run.first_beat + run.beats; b++)
+        if (run.heard(b) >= click - 0.005 && run.heard(b) < click + 1.5) paused++;
+    // (Before, the click after the freeze was matched with the first frame
+    // after the resume: one click fewer here, and 1.5 s late.)
+    EXPECT_EQ(report.while_paused, paused) << r.out;
+}
+
 // A seek after a stall, as a loaded machine shows it: the picture stalls
 // while the old sound plays on, then jumps to a whole beat and holds it
 // while the old sound still queued in the server is heard. The clicks the

@@ -16,7 +16,9 @@
 // writes them, WALL when the key was pressed): from the first buffer swap
 // after the key (the demo takes keys between frames) for three seconds, or
 // up to the fourth matched click if the picture stalled meanwhile. Clicks
-// heard between the pause and the next action are left out. Beside each
+// heard from when the picture froze for a pause (the first frame showing
+// the paused beat, if that came before the key was noted) to the next
+// action are left out. Beside each
 // frame's offset it prints the clock's: how far the picture's clock, read
 // where the click was heard, was behind the click's beat. The clock's
 // readings come from the demo's clock-times file when one is given
@@ -309,6 +311,18 @@ double first_frame_showing(const std::vector<Frame>& frames, double b, double ar
     return best;
 }
 
+// When the picture froze for a pause whose key was noted at `noted` (after
+// the key went out, so the frame shown next is already paused): the first
+// of the frames just before it that show the same beat, or `noted` itself.
+double picture_frozen_at(const std::vector<Frame>& frames, double noted) {
+    size_t next = 0;
+    while (next < frames.size() && frames[next].wall < noted) next++;
+    if (next == frames.size()) return noted;
+    size_t first = next;
+    while (first > 0 && frames[first - 1].beat == frames[next].beat) first--;
+    return std::min(noted, frames[first].wall);
+}
+
 // The clock's reading for each frame (the beat it gave and the wall time it
 // was read), from a clock-times file. Without one: frame i read its beat
 // right after frame i - 1 was shown, so its reading is (beat of frame i,
@@ -593,13 +607,20 @@ int tool_sync_offsets(int argc, char** argv) {
     std::vector<Click> clicks = find_clicks(mono, start);
     const int stretches = split_into_stretches(&clicks);
     const std::vector<double> anchors = stretch_anchors(frames, clicks, stretches);
+    // A pause holds from when the picture froze: its key is noted once the
+    // key has gone out, and the demo may have frozen a frame or so before
+    // that note, while the sound already on its way to the speaker still
+    // played on (a click heard then can never be shown before the resume).
+    std::vector<double> paused_from(actions.size(), 0.0);
+    for (size_t a = 0; a < actions.size(); a++)
+        if (actions[a].name == "pause") paused_from[a] = picture_frozen_at(frames, actions[a].wall);
     for (const Click& c : clicks) {
         const double wall = c.wall;
         bool paused = false;
         for (size_t a = 0; a < actions.size(); a++) {
             if (actions[a].name != "pause") continue;
             double until = a + 1 < actions.size() ? actions[a + 1].wall : 1e300;
-            if (wall >= actions[a].wall && wall < until) paused = true;
+            if (wall >= paused_from[a] && wall < until) paused = true;
         }
         if (paused) {
             while_paused++;
