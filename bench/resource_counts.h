@@ -164,7 +164,7 @@ inline MemoryByKind memory_by_kind(const AudioPcm* music) {
     const double MB = 1024.0 * 1024.0;
     MemoryByKind m;
     m.rss = resident_mb();
-    if (music) m.music = static_cast<double>(music->samples.capacity() * sizeof(float)) / MB;
+    if (music) m.music = static_cast<double>(audio_pcm_bytes(*music)) / MB;
     for (const DataEntry& entry : data_entries()) m.data_file += static_cast<double>(entry.data.capacity()) / MB;
 
     while (glGetError() != GL_NO_ERROR) {

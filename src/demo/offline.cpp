@@ -34,13 +34,7 @@ void draw_at(Demo* demo, double seconds) {
 // The decoded music from frame `first` for `count` frames, silence past the end.
 std::vector<float> music_span(const Music& music, int64_t first, int64_t count) {
     std::vector<float> out(static_cast<size_t>(count * AUDIO_CHANNELS), 0.0f);
-    const AudioPcm& pcm = music.stream->pcm;
-    for (int64_t i = 0; i < count; ++i) {
-        int64_t f = first + i;
-        if (f < 0 || f >= pcm.frames) continue;
-        out[i * 2] = pcm.samples[f * 2];
-        out[i * 2 + 1] = pcm.samples[f * 2 + 1];
-    }
+    audio_pcm_read(music.stream->pcm, first, count, out.data());
     return out;
 }
 

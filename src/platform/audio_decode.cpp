@@ -12,35 +12,11 @@
 #include <cstring>
 #include <string>
 
+#include "platform/audio_source.h"
 #include "platform/audio_stream.h"
 #include "util/util/fatal.h"
 
 namespace {
-
-// A read cursor over the file bytes, shared by both decoders' callbacks.
-struct MemorySource {
-    const unsigned char* data;
-    size_t size;
-    size_t pos;
-};
-
-size_t source_read(MemorySource* src, void* out, size_t bytes) {
-    size_t left = src->size - src->pos;
-    if (bytes > left) bytes = left;
-    memcpy(out, src->data + src->pos, bytes);
-    src->pos += bytes;
-    return bytes;
-}
-
-// fseek semantics; returns the new position or -1 (the position is unchanged).
-long source_seek(MemorySource* src, long offset, int whence) {
-    long base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? static_cast<long>(src->pos)
-                                                          : static_cast<long>(src->size);
-    long target = base + offset;
-    if (target < 0 || target > static_cast<long>(src->size)) return -1;
-    src->pos = static_cast<size_t>(target);
-    return target;
-}
 
 // Appends `frames` frames of `channels` (1 or 2) interleaved floats as stereo.
 // The buffer was reserved at its length (reserve_frames): the frames are
@@ -104,24 +80,14 @@ bool check_format(const char* name, long rate, int channels, std::string* error)
     return true;
 }
 
-size_t vorbis_read(void* out, size_t size, size_t count, void* src) {
-    if (size == 0) return 0;
-    return source_read(static_cast<MemorySource*>(src), out, size * count) / size;
-}
-
-int vorbis_seek(void* src, ogg_int64_t offset, int whence) {
-    return source_seek(static_cast<MemorySource*>(src), static_cast<long>(offset), whence) < 0 ? -1
-                                                                                                : 0;
-}
-
-long vorbis_tell(void* src) { return static_cast<long>(static_cast<MemorySource*>(src)->pos); }
-
-bool decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm, std::string* error) {
+// Decodes the whole file, checking every packet and link. With `keep` the
+// sound goes into `pcm`; without, only pcm->frames counts it (a check of a
+// file that is then decoded on demand).
+bool decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm, std::string* error, bool keep) {
     OggVorbis_File vf;
-    ov_callbacks callbacks = {vorbis_read, vorbis_seek, nullptr, vorbis_tell};
-    if (ov_open_callbacks(src, &vf, nullptr, 0, callbacks) != 0)
+    if (ov_open_callbacks(src, &vf, nullptr, 0, MEMORY_VORBIS_CALLBACKS) != 0)
         return fail(error, "Music stream %s is not a valid Ogg Vorbis file", name);
-    reserve_frames(pcm, ov_pcm_total(&vf, -1));
+    if (keep) reserve_frames(pcm, ov_pcm_total(&vf, -1));
     std::vector<float> frame_buffer;
     for (;;) {
         float** channels_pcm;
@@ -136,6 +102,10 @@ bool decode_vorbis(MemorySource* src, const char* name, AudioPcm* pcm, std::stri
         if (!check_format(name, info->rate, info->channels, error)) {
             ov_clear(&vf);
             return false;
+        }
+        if (!keep) {
+            pcm->frames += frames;
+            continue;
         }
         frame_buffer.resize(static_cast<size_t>(frames) * info->channels);
         for (long i = 0; i < frames; i++)
@@ -209,10 +179,24 @@ bool decode_mp3(MemorySource* src, const char* name, AudioPcm* pcm, std::string*
 bool audio_decode_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error) {
     pcm->samples.clear();
     pcm->frames = 0;
+    pcm->on_demand.reset();
     if (file == nullptr || size <= 0) return fail(error, "Music stream %s is empty", name);
     MemorySource src = {static_cast<const unsigned char*>(file), static_cast<size_t>(size), 0};
-    if (size >= 4 && memcmp(file, "OggS", 4) == 0) return decode_vorbis(&src, name, pcm, error);
+    if (size >= 4 && memcmp(file, "OggS", 4) == 0) return decode_vorbis(&src, name, pcm, error, true);
     return decode_mp3(&src, name, pcm, error);
+}
+
+bool audio_open_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error) {
+    if (file == nullptr || size <= 0 || size < 4 || memcmp(file, "OggS", 4) != 0)
+        return audio_decode_checked(file, size, name, pcm, error);
+    pcm->samples.clear();
+    pcm->frames = 0;
+    pcm->on_demand.reset();
+    MemorySource src = {static_cast<const unsigned char*>(file), static_cast<size_t>(size), 0};
+    if (!decode_vorbis(&src, name, pcm, error, false)) return false;
+    pcm->on_demand = audio_pcm_decoder(file, size, pcm->frames);
+    if (!pcm->on_demand) return fail(error, "Music stream %s is not a valid Ogg Vorbis file", name);
+    return true;
 }
 
 void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm) {

@@ -57,6 +57,24 @@ int16_t to_int16(float v) {
     return static_cast<int16_t>(lrintf(v));
 }
 
+// Frames read from the sound at a time.
+const int SPAN_FRAMES = 1024;
+
+// Where in the sound frame `position` of the stream's playing lies (a
+// looping stream wraps), and how many of the `wanted` frames from there to
+// read at once: at most SPAN_FRAMES, and not across the loop's end.
+int64_t stream_span(const AudioStream& s, int64_t position, int wanted, int* count) {
+    const int64_t total = s.pcm.frames;
+    int64_t at = position;
+    int64_t n = std::min(wanted, SPAN_FRAMES);
+    if (s.loop && total > 0) {
+        at %= total;
+        n = std::min(n, total - at);
+    }
+    *count = static_cast<int>(n);
+    return at;
+}
+
 // Runs on SDL's audio thread with the audio lock held. Past the end of a
 // stream that does not loop it hands silence but keeps counting frames, so
 // that the position reaches the end once the last sound has been heard.
@@ -74,17 +92,14 @@ void audio_callback(void*, Uint8* out, int len) {
         memset(out, 0, static_cast<size_t>(len));
         return;
     }
-    const float* pcm = s->pcm.samples.data();
-    int64_t total = s->pcm.frames;
-    for (int i = 0; i < frames; i++) {
-        int64_t at = s->start_frame + (s->frames_handed - s->base_handed) + i;
-        if (s->loop && total > 0) at %= total;
-        if (at < total) {
-            samples[2 * i] = to_int16(pcm[2 * at] * s->volume);
-            samples[2 * i + 1] = to_int16(pcm[2 * at + 1] * s->volume);
-        } else {
-            samples[2 * i] = samples[2 * i + 1] = 0;
-        }
+    const int64_t from = s->start_frame + (s->frames_handed - s->base_handed);
+    float span[2 * SPAN_FRAMES];
+    for (int done = 0; done < frames;) {
+        int n = 0;
+        const int64_t at = stream_span(*s, from + done, frames - done, &n);
+        audio_pcm_read(s->pcm, at, n, span);
+        for (int i = 0; i < 2 * n; i++) samples[2 * done + i] = to_int16(span[i] * s->volume);
+        done += n;
     }
     s->frames_handed += frames;
     s->callback_seconds = now;
@@ -213,8 +228,10 @@ bool audio_init(int frequency) {
 int audio_device_buffer_frames() { return audio_device.buffer_frames; }
 
 AudioStream* audio_stream_create(const void* file, int size, const char* name) {
+    FATAL_IF_NULL(file);
     AudioStream* s = new AudioStream;
-    audio_decode(file, size, name, &s->pcm);
+    std::string error;
+    if (!audio_open_checked(file, size, name, &s->pcm, &error)) FATAL("%s", error.c_str());
     return s;
 }
 
@@ -227,8 +244,8 @@ AudioStream* audio_stream_create_decoding(const void* file, int size, const char
     }
     s->name = name;
     s->decoder = new std::thread([s] {
-        if (!audio_decode_checked(s->compressed.data(), static_cast<int>(s->compressed.size()), s->name.c_str(),
-                                  &s->pcm, &s->decode_error) &&
+        if (!audio_open_checked(s->compressed.data(), static_cast<int>(s->compressed.size()), s->name.c_str(),
+                                &s->pcm, &s->decode_error) &&
             s->decode_error.empty()) {
             s->decode_error = "Music stream " + s->name + " does not decode";
         }
@@ -305,13 +322,17 @@ void audio_stream_get_data(AudioStream* stream, float* buffer, int count) {
 
 void audio_stream_get_data_at(AudioStream* stream, double seconds, float* buffer, int count) {
     audio_stream_wait_decoded(stream);
-    int64_t first = static_cast<int64_t>(std::max(seconds, 0.0) * AUDIO_RATE + 1e-6);
-    int64_t total = stream->pcm.frames;
-    const float* pcm = stream->pcm.samples.data();
-    for (int i = 0; i < count; i++) {
-        int64_t frame = first + i / 2;
-        if (stream->loop && total > 0) frame %= total;
-        buffer[i] = frame < total ? pcm[2 * frame + i % 2] : 0.0f;
+    const int64_t first = static_cast<int64_t>(std::max(seconds, 0.0) * AUDIO_RATE + 1e-6);
+    // Whole frames, then the left half of one more for an odd count.
+    const int frames = (count + 1) / 2;
+    float span[2 * SPAN_FRAMES];
+    for (int done = 0; done < frames;) {
+        int n = 0;
+        const int64_t at = stream_span(*stream, first + done, frames - done, &n);
+        audio_pcm_read(stream->pcm, at, n, span);
+        const int floats = std::min(2 * n, count - 2 * done);
+        std::memcpy(buffer + 2 * done, span, static_cast<size_t>(floats) * sizeof(float));
+        done += n;
     }
 }
 

@@ -1,8 +1,10 @@
 // Audio stream: the music's sound output and the playback clock.
 //
 // A stream is made from a whole compressed file in memory (Ogg Vorbis or
-// MP3), decoded completely at creation (or on a thread of its own, see
-// audio_stream_create_decoding) to 32-bit float stereo PCM at 44100 Hz. One
+// MP3), checked at creation by decoding it completely (or on a thread of its
+// own, see audio_stream_create_decoding) to 32-bit float stereo PCM at 44100
+// Hz; an MP3 file's sound is kept so, an Ogg Vorbis file's is decoded again
+// as it is played and read, from the file (see AudioPcm). One
 // stream at a time plays through SDL's audio callback; its position is what
 // is being heard: the frames handed to the device minus what the device
 // still holds (SDL's buffer, and a sound server's queue when the server
@@ -16,10 +18,11 @@
 // Threads: every function here is called from the main thread; the SDL audio
 // thread only runs the callback, which takes the fields marked "device" under
 // SDL's audio lock; a decoding thread only fills `pcm` before any function
-// here reads it.
+// here reads it; reads of the sound (audio_pcm_read) may come from both.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,11 +33,29 @@ enum {
     AUDIO_INTERFACE_VERSION = 0x0204  // upper 16 bits of audio_get_version
 };
 
-// Decoded sound: interleaved float stereo frames in -1..1 at AUDIO_RATE.
+// Decodes an Ogg Vorbis file's frames as they are asked for (audio_pcm.cpp).
+struct PcmDecoder;
+
+// Decoded sound: interleaved float stereo frames in -1..1 at AUDIO_RATE,
+// either all of it in `samples`, or (`on_demand` set) decoded a block at a
+// time from the compressed file when read: a piece of music of two minutes
+// is 46 MB as floats and 2 MB as the file.
 struct AudioPcm {
-    std::vector<float> samples;  // 2 * frames floats
+    std::vector<float> samples;  // 2 * frames floats; empty when on_demand
     int64_t frames = 0;
+    std::shared_ptr<PcmDecoder> on_demand;
 };
+
+// Copies frames [first, first + count) into `out` (2 * count floats);
+// frames outside the sound are silence. Safe to call from the audio
+// callback and the main thread at once.
+void audio_pcm_read(const AudioPcm& pcm, int64_t first, int64_t count, float* out);
+// The memory the sound takes: its samples, or the file and the decoded
+// blocks kept.
+size_t audio_pcm_bytes(const AudioPcm& pcm);
+// The decoder of an Ogg Vorbis file of `frames` frames, which it copies;
+// null if libvorbisfile cannot open it.
+std::shared_ptr<PcmDecoder> audio_pcm_decoder(const void* file, int size, int64_t frames);
 
 // Decodes a whole Ogg Vorbis or MP3 file held in memory. `name` is only used
 // in messages. A file that is neither, a broken file, or one whose sample rate
@@ -43,6 +64,10 @@ struct AudioPcm {
 void audio_decode(const void* file, int size, const char* name, AudioPcm* pcm);
 // The same without ending the process: false with the message in `error`.
 bool audio_decode_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error);
+// The sound of a stream: an Ogg Vorbis file is checked by decoding it once
+// (the same failures as audio_decode_checked) and then decoded on demand;
+// any other file is decoded whole.
+bool audio_open_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error);
 
 // Ownership: made by audio_stream_create, freed by audio_stream_destroy (the
 // demo's one stream lives until the process ends). The compressed file may be

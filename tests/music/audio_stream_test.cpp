@@ -67,8 +67,19 @@ TEST(AudioStream, DecodedLengthSamplesAndEndOnTheVirtualClock) {
     }
 }
 
-// Decoded on a thread of its own, a stream holds the very samples of one
-// decoded at once, and its first use waits for them.
+namespace {
+
+// The whole sound of a stream, read from its beginning to its end.
+std::vector<float> whole_sound(const AudioPcm& pcm) {
+    std::vector<float> out(2 * static_cast<size_t>(pcm.frames));
+    audio_pcm_read(pcm, 0, pcm.frames, out.data());
+    return out;
+}
+
+}  // namespace
+
+// Decoded on a thread of its own, a stream gives the very samples of one
+// decoded at once, and of the whole decoding; its first use waits for it.
 TEST(AudioStream, DecodingInTheBackgroundGivesTheSameSound) {
     for (const Format& format : kFormats) {
         SCOPED_TRACE(format.name);
@@ -81,7 +92,11 @@ TEST(AudioStream, DecodingInTheBackgroundGivesTheSameSound) {
         audio_stream_use_virtual_clock(later);  // waits
         EXPECT_EQ(later->decoder, nullptr);
         EXPECT_EQ(later->pcm.frames, now->pcm.frames);
-        EXPECT_TRUE(later->pcm.samples == now->pcm.samples);
+        AudioPcm whole;
+        audio_decode(file.data(), static_cast<int>(file.size()), format.name, &whole);
+        EXPECT_EQ(whole.frames, now->pcm.frames);
+        EXPECT_TRUE(whole_sound(later->pcm) == whole.samples);
+        EXPECT_TRUE(whole_sound(now->pcm) == whole.samples);
         audio_stream_destroy(now);
         audio_stream_destroy(later);
     }
@@ -239,6 +254,41 @@ TEST(AudioStream, SeekAndPauseWhilePlayingOnTheDevice) {
     while (audio_stream_is_playing(s) && SDL_GetTicks() - start < 5000) SDL_Delay(5);
     EXPECT_FALSE(audio_stream_is_playing(s));
     EXPECT_NEAR(audio_stream_seconds(s), s->pcm.frames / 44100.0, 1e-9);
+    audio_stream_destroy(s);
+}
+
+// The soundtrack is decoded as it is read, from its file: spans read in any
+// order (on, back, across the blocks the decoder keeps, at the very end,
+// partly outside the sound) are the very samples of the whole decoding,
+// and the stream keeps a small part of the memory the whole sound takes.
+TEST(Soundtrack, DecodedOnDemandInAnyOrderAsTheWholeDecoding) {
+    std::ifstream f(PLUVOS_DEMO_DIR "/data/common/music/das-zentrolu.ogg", std::ios::binary);
+    std::vector<char> file((std::istreambuf_iterator<char>(f)), {});
+    ASSERT_FALSE(file.empty());
+    AudioPcm whole;
+    audio_decode(file.data(), static_cast<int>(file.size()), "das-zentrolu.ogg", &whole);
+    AudioStream* s = audio_stream_create(file.data(), static_cast<int>(file.size()), "das-zentrolu.ogg");
+    ASSERT_NE(s->pcm.on_demand, nullptr);
+    ASSERT_EQ(s->pcm.frames, whole.frames);
+    EXPECT_LT(audio_pcm_bytes(s->pcm) * 8, whole.samples.size() * sizeof(float));
+    const int64_t end = whole.frames;
+    const struct {
+        int64_t first, count;
+    } spans[] = {{0, 1024},          {1024, 5000},     {3000000, 4096}, {100, 700},
+                 {2999999, 20000},   {end - 300, 300}, {end - 10, 50},  {-40, 100},
+                 {4096 * 700 - 1, 2}, {1500000, 1},     {0, 1}};
+    for (const auto& span : spans) {
+        SCOPED_TRACE(testing::Message() << span.first << " + " << span.count);
+        std::vector<float> got(2 * static_cast<size_t>(span.count), -9.0f);
+        audio_pcm_read(s->pcm, span.first, span.count, got.data());
+        for (int64_t i = 0; i < span.count; i++) {
+            const int64_t frame = span.first + i;
+            for (int c = 0; c < 2; c++) {
+                const float want = frame >= 0 && frame < end ? whole.samples[2 * frame + c] : 0.0f;
+                ASSERT_EQ(got[2 * i + c], want) << "frame " << frame;
+            }
+        }
+    }
     audio_stream_destroy(s);
 }
 
