@@ -86,9 +86,7 @@ void Demo::start(float from_beat, int audio_offset_ms) {
     // wait for the first frame.
     loading_screen_fade_out([this] {
         const bool more = warm_up_step();
-        // The fade draws into the window and clears it whole.
-        picture_target_bind_window();
-        glDisable(GL_SCISSOR_TEST);
+        picture_target_bind_window();  // where the fade draws
         return more;
     });
     while (warm_up_step()) {

@@ -82,6 +82,13 @@ void loading_screen_update(float brightness, bool force) {
         loading.done = (loading.done + 1) % loading.total;
     }
 
+    // The state this drawing depends on: the fade-out also runs between
+    // the scenes' warm-up draws, which leave their own behind.
+    glUseProgramObjectARB(0);
+    glActiveTextureARB(GL_TEXTURE0_ARB);
+    glDisable(GL_SCISSOR_TEST);
+    glClearColor(0.0f, 0.0f, 0.0f, 0.0f);
+
     // A 16:9 band across the full width, centred vertically.
     const int band = static_cast<int>(loading.width * 0.5625);
     glViewport(0, (loading.height - band) / 2, loading.width, band);
