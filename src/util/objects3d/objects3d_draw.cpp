@@ -118,14 +118,7 @@ void Objects3D::draw(bool with_shadows) {
         glColorMask(colour_mask[0], colour_mask[1], colour_mask[2], colour_mask[3]);
     }
     const int ambient_light = ambient_light_for_draw();
-    // Without multisampling llvmpipe tests depth before shading, so the
-    // hidden back faces cost the light's pass no shading: the back faces'
-    // ambient colour comes from that pass too, and the ambient pass, with
-    // its transform and rasterisation of the whole scene, is left out.
-    GLint samples = 0;
-    glGetIntegerv(GL_SAMPLES, &samples);
-    const bool back_faces_in_light_pass = ambient_light >= 0 && samples <= 1;
-    if (!back_faces_in_light_pass) {
+    {
         ProfileScope profile_scope(PROFILE_COLOUR);
         if (ambient_light >= 0) {
             // Back faces get the ambient colour alone: drawn here, so that
@@ -168,7 +161,6 @@ void Objects3D::draw(bool with_shadows) {
         }
         glEnable(GL_CULL_FACE);
         glCullFace(GL_BACK);
-        if (with_ambient && back_faces_in_light_pass) glDisable(GL_CULL_FACE);  // both faces
         glEnable(GL_TEXTURE_CUBE_MAP);
         glBindTexture(GL_TEXTURE_CUBE_MAP, light.shadow_texture);
         {
