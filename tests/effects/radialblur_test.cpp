@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "effects_support.h"
 #include "support/death.h"
@@ -18,6 +19,13 @@ const int SIZE = 256;
 void bright_centre_texel(int x, int y, unsigned char* rgb) {
     float dx = (x + 0.5f) / SIZE - 0.5f, dy = (y + 0.5f) / SIZE - 0.5f;
     unsigned char v = dx * dx + dy * dy <= 0.01f ? 255 : 0;
+    rgb[0] = rgb[1] = rgb[2] = v;
+}
+
+// The same disc, off the centre at (0.7, 0.6), on a dark grey ground.
+void grey_ground_disc_texel(int x, int y, unsigned char* rgb) {
+    float dx = (x + 0.5f) / SIZE - 0.7f, dy = (y + 0.5f) / SIZE - 0.6f;
+    unsigned char v = dx * dx + dy * dy <= 0.01f ? 255 : 13;
     rgb[0] = rgb[1] = rgb[2] = v;
 }
 
@@ -105,4 +113,105 @@ TEST(RadialBlur, StreaksSpreadOutwardFromABrightCentreInBothModes) {
     // its left side, facing the centre, does not streak at all.
     EXPECT_GT(moved.brightness(int(0.63f * SIZE), SIZE / 2), 0);
     EXPECT_EQ(moved.brightness(int(0.38f * SIZE), SIZE / 2), 0);
+}
+
+TEST(RadialBlur, ReachBoxGrowsTheSourceAboutTheCentre) {
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        float centre_x, centre_y, lowest, highest;
+        float source[4];
+        float reach[4];
+    };
+    const Case cases[] = {
+        {"around the centre, scales down to a half", 0.5f, 0.5f, 0.5f, 1, {0.4f, 0.4f, 0.6f, 0.6f},
+         {0.3f, 0.3f, 0.7f, 0.7f}},
+        {"off the centre: streaks point away from it", 0.5f, 0.5f, 0.5f, 1, {0.6f, 0.55f, 0.7f, 0.6f},
+         {0.6f, 0.55f, 0.9f, 0.7f}},
+        {"scales above 1 pull the source in", 0.5f, 0.5f, 1, 2, {0.6f, 0.6f, 0.7f, 0.7f},
+         {0.55f, 0.55f, 0.7f, 0.7f}},
+        {"the centre itself in reach: anywhere", 0.5f, 0.5f, 0.01f, 1, {0.4f, 0.4f, 0.6f, 0.6f},
+         {-inf, -inf, inf, inf}},
+        {"no range", 0.5f, 0.5f, 0.8f, 0.5f, {0.4f, 0.4f, 0.6f, 0.6f}, {-inf, -inf, inf, inf}},
+        {"a scale that is no number", 0.5f, 0.5f, nan, 1, {0.4f, 0.4f, 0.6f, 0.6f},
+         {-inf, -inf, inf, inf}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float reach[4];
+        Effects::radial_blur_reach(c.centre_x, c.centre_y, c.lowest, c.highest, c.source, reach);
+        for (int k = 0; k < 4; k++) {
+            if (std::isinf(c.reach[k])) EXPECT_EQ(reach[k], c.reach[k]) << k;
+            else EXPECT_NEAR(reach[k], c.reach[k], 1e-6f) << k;
+        }
+    }
+}
+
+// A blur told where its source lies draws exactly the picture of a blur
+// over the whole texture, in both modes, on a black ground and on a
+// coloured one (drawn beyond the reach without the blur program), within
+// the scissor box the caller set.
+TEST(RadialBlur, ASourceBoxLeavesThePictureAsTheWholeBlurDrawsIt) {
+    effects_test_setup(SIZE, SIZE);
+    Texture black_ground = make_texture(SIZE, SIZE, bright_centre_texel);
+    Texture grey_ground = make_texture(SIZE, SIZE, grey_ground_disc_texel);
+    const float centre_disc[4] = {0.4f, 0.4f, 0.6f, 0.6f};
+    const float moved_disc[4] = {0.6f, 0.5f, 0.8f, 0.7f};
+    struct Case {
+        const char* name;
+        Texture* texture;
+        const float* disc;
+        bool black, iterations, scissor;
+    };
+    const Case cases[] = {
+        {"black ground, intensity", &black_ground, centre_disc, true, false, false},
+        {"black ground, iterations", &black_ground, centre_disc, true, true, false},
+        {"grey ground, intensity", &grey_ground, moved_disc, false, false, false},
+        {"grey ground, iterations", &grey_ground, moved_disc, false, true, false},
+        {"grey ground within a scissor box", &grey_ground, moved_disc, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Effects::RadialBlur blur;
+        if (c.iterations) {
+            blur.set_iterations(8);
+            blur.factor = 0.05f;
+        } else {
+            blur.set_intensity(1);
+            blur.factor = 0.7f;
+        }
+        blur.texture = c.texture;
+        blur.color = Vector4{1, 1, 1, 0.75f};
+        auto draw = [&](bool bounded) {
+            for (int k = 0; k < 4; k++) blur.source_box[k] = bounded ? c.disc[k] : float(k / 2);
+            blur.outside_is_black = bounded && c.black;
+            glDisable(GL_BLEND);
+            glClearColor(0.2f, 0.1f, 0.05f, 1);
+            glClear(GL_COLOR_BUFFER_BIT);
+            if (c.scissor) {
+                glScissor(20, 30, 180, 150);
+                glEnable(GL_SCISSOR_TEST);
+            }
+            blur.render(0);
+            GLint box[4];
+            glGetIntegerv(GL_SCISSOR_BOX, box);
+            EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.scissor);
+            if (c.scissor) EXPECT_TRUE(box[0] == 20 && box[1] == 30 && box[2] == 180 && box[3] == 150);
+            glDisable(GL_SCISSOR_TEST);
+            glScissor(0, 0, SIZE, SIZE);
+            return read_picture(SIZE, SIZE);
+        };
+        const Picture whole = draw(false);
+        const Picture bounded = draw(true);
+        int differ = 0;
+        for (size_t i = 0; i < whole.rgba.size(); i++) differ += whole.rgba[i] != bounded.rgba[i];
+        EXPECT_EQ(differ, 0);
+        // The blur did draw: light streaks beside the disc, and the grey
+        // ground adds to the clear colour far from it.
+        const int x = int(c.disc[2] * SIZE) + 4, y = int((c.disc[1] + c.disc[3]) / 2 * SIZE);
+        if (c.scissor) continue;
+        EXPECT_GT(whole.at(x, y)[0], 0.2f * 255 + 10);
+        if (!c.black) EXPECT_GT(whole.at(5, 250)[0], 0.2f * 255 + 5);
+    }
 }

@@ -220,3 +220,39 @@ TEST(Matrix, RoundTwoDecimals) {
                           {99.999f, 100.0}};
     for (const Case& c : cases) EXPECT_DOUBLE_EQ(round_2_decimals(c.in), c.out) << c.in;
 }
+
+TEST(Matrix, ProjectBoxBoundsTheCornersOrRefusesBehindTheEye) {
+    // A perspective projection looking down -z (w = -z), and a shift of the
+    // box by 4 along -z in front of it.
+    Matrix4 projection;
+    mat_set(projection, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, -1, 0, 0, -0.2f, 0);
+    Matrix4 shift;
+    shift[14] = -4;
+    Matrix4 perspective;
+    mat_multiply(projection, shift, perspective);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        const char* name;
+        const Matrix4* clip;
+        Vector4 box_min, box_max;
+        bool bounded;
+        float ndc[4];
+    };
+    const Matrix4 identity;
+    const Case cases[] = {
+        {"identity: the box's own x and y", &identity, {-0.5f, -0.25f, 0, 1}, {0.75f, 0.5f, 2, 1},
+         true, {-0.5f, -0.25f, 0.75f, 0.5f}},
+        // Depths 3 to 5: the nearer face (w = 3) gives the widest corners.
+        {"perspective: the near corners reach furthest", &perspective, {-1, -2, -1, 1}, {3, 1, 1, 1},
+         true, {-1.0f / 3, -2.0f / 3, 1.0f, 1.0f / 3}},
+        {"a box reaching behind the eye", &perspective, {-1, -1, -1, 1}, {1, 1, 5, 1}, false, {}},
+        {"a box touching the eye plane", &perspective, {-1, -1, -1, 1}, {1, 1, 4, 1}, false, {}},
+        {"a corner that is not a number", &identity, {nan, 0, 0, 1}, {1, 1, 1, 1}, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        float ndc[4] = {7, 7, 7, 7};
+        EXPECT_EQ(mat_project_box(*c.clip, c.box_min, c.box_max, ndc), c.bounded);
+        for (int k = 0; k < 4; k++) EXPECT_NEAR(ndc[k], c.bounded ? c.ndc[k] : 7.0f, 1e-6f) << k;
+    }
+}

@@ -2,6 +2,8 @@
 // clip window and the rest pose kept for skinning.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "scenemodel/scene_fixtures.h"
 #include "support/death.h"
 
@@ -176,4 +178,34 @@ TEST(GeomObjectDeathTest, FatalCases) {
     cube->inormals.pop_back();
     EXPECT_FATAL(cube->fill_buffer_lists(),
                  "Object \"cube\" has 35 normal indices for 36 corners");
+}
+
+TEST(GeomObject, BoundsFollowTheFilledPositionsAndNeedFiniteOnes) {
+    Objects3D scene;
+    GeomObject* cube = make_cube(scene);
+    EXPECT_FALSE(cube->has_bounds);  // nothing filled yet
+    cube->fill_buffer_lists();
+    ASSERT_TRUE(cube->has_bounds);
+    for (float v : {cube->bounds_min.x, cube->bounds_min.y, cube->bounds_min.z}) EXPECT_EQ(v, -1.0f);
+    for (float v : {cube->bounds_max.x, cube->bounds_max.y, cube->bounds_max.z}) EXPECT_EQ(v, 1.0f);
+
+    // Skinning rewrites the mesh: the next fill's box is the new one.
+    Mesh& mesh = *cube->mesh_ptr;
+    for (size_t i = 2; i < mesh.vertices.size(); i += 3) mesh.vertices[i] *= 3.0f;
+    cube->fill_buffer_lists();
+    ASSERT_TRUE(cube->has_bounds);
+    EXPECT_EQ(cube->bounds_min.z, -3.0f);
+    EXPECT_EQ(cube->bounds_max.z, 3.0f);
+    EXPECT_EQ(cube->bounds_max.x, 1.0f);
+
+    // A position that is no number, or is infinite, leaves no bound.
+    for (float bad : {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity()}) {
+        const float kept = mesh.vertices[4];
+        mesh.vertices[4] = bad;
+        cube->fill_buffer_lists();
+        EXPECT_FALSE(cube->has_bounds) << bad;
+        mesh.vertices[4] = kept;
+        cube->fill_buffer_lists();
+        EXPECT_TRUE(cube->has_bounds);
+    }
 }

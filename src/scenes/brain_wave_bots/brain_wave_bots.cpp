@@ -42,6 +42,7 @@ void BrainWaveBots::init() {
     scope->add_trace(4096, Vector4{1, 0.5f, 0, 1}, -0.08f);
     scope->add_trace(4096, Vector4{0, 1, 1, 1}, -0.16f);
     wave_blur.reset(new Effects::RadialBlur());
+    wave_blur->outside_is_black = true;  // the solid pass on transparent black
 
     // Textured surfaces of this scene are drawn unlit.
     model.normal_tex_program = shaders->nolight_tex;
@@ -125,7 +126,16 @@ void BrainWaveBots::render() {
     glBlendFunc(GL_ONE, GL_ONE);
     glUseProgramObjectARB(0);
     glColor4f(1, 1, 1, 1);
-    blur_picture.draw_quad(0, 0, 1, 1);
+    {
+        // The blur is black beyond its reach (plus the two texels that
+        // magnified lookups read past it): adding it there changes nothing.
+        const float pad_x = 2.0f / float(blur_picture.width), pad_y = 2.0f / float(blur_picture.height);
+        const float reach[4] = {blur_reach[0] - pad_x, blur_reach[1] - pad_y, blur_reach[2] + pad_x,
+                                blur_reach[3] + pad_y};
+        const Effects::ScissorState scissor = Effects::narrow_scissor_to(reach);
+        blur_picture.draw_quad(0, 0, 1, 1);
+        Effects::restore_scissor(scissor);
+    }
     glDisable(GL_SCISSOR_TEST);
     glViewport((viewport_width - picture_width) / 2, (viewport_height - picture_height) / 2,
                picture_width, picture_height);
@@ -163,6 +173,13 @@ void BrainWaveBots::draw_blur_source() {
     model.viewport_width = int(solid_picture.width);
     model.viewport_height = int(solid_picture.height);
     draw_solid_pass();
+    // Beyond the pass's objects the picture stays transparent black: the
+    // blur need only be drawn as far as their streaks reach.
+    float solid_box[4];
+    const bool bounded = model.visible_window_box(solid_box);
+    const float size[2] = {float(solid_picture.width), float(solid_picture.height)};
+    for (int k = 0; k < 4; k++)
+        wave_blur->source_box[k] = bounded ? solid_box[k] / size[k % 2] : float(k / 2);
     model.viewport_width = full_w;
     model.viewport_height = full_h;
     picture_target_copy_to_texture(solid_picture.gl_name, int(solid_picture.width), int(solid_picture.height));
@@ -173,13 +190,26 @@ void BrainWaveBots::draw_blur_source() {
 // cleared whole: the picture's own clear keeps to the picture, and the bars
 // beside it stay black.
 void BrainWaveBots::draw_blur() {
-    glViewport(0, 0, GLsizei(blur_picture.width), GLsizei(blur_picture.height));
+    // Beyond the corner the window is still black from draw_blur_source's
+    // clear, so both clears keep to the corner.
+    const GLsizei w = GLsizei(blur_picture.width), h = GLsizei(blur_picture.height);
+    GLint picture_box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, picture_box);
+    glViewport(0, 0, w, h);
+    glScissor(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
     glClearColor(0, 0, 0, 0);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
     wave_blur->render(0);
-    picture_target_copy_to_texture(blur_picture.gl_name, int(blur_picture.width), int(blur_picture.height));
+    wave_blur->reach_box(blur_reach);
+    picture_target_copy_to_texture(blur_picture.gl_name, int(w), int(h));
     glUseProgramObjectARB(0);
+    glScissor(0, 0, w, h);
+    glEnable(GL_SCISSOR_TEST);
     glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glScissor(picture_box[0], picture_box[1], picture_box[2], picture_box[3]);
 }
 
 void BrainWaveBots::draw_solid_pass() {

@@ -44,6 +44,9 @@ public:
     // up); their GL textures live until release.
     Texture solid_picture;
     Texture blur_picture;
+    // The box (blur_picture's texture coordinates) beyond which the frame's
+    // blur is black.
+    float blur_reach[4] = {0, 0, 1, 1};
 
     FirstFrame first;  // beat and seconds of the first drawn frame
 

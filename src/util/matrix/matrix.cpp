@@ -254,3 +254,26 @@ void mat_cube_projection(Matrix4& out, float near_plane, float far_plane) {
 }
 
 double round_2_decimals(float x) { return floor((double)x * 100.0 + 0.5) / 100.0; }
+
+bool mat_project_box(const Matrix4& clip_from_box, const Vector4& box_min, const Vector4& box_max,
+                     float ndc[4]) {
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    for (int corner = 0; corner < 8; corner++) {
+        const Vector4 p{corner & 1 ? box_max.x : box_min.x, corner & 2 ? box_max.y : box_min.y,
+                        corner & 4 ? box_max.z : box_min.z, 1};
+        Vector4 c;
+        mat_transform(clip_from_box, p, c);
+        if (!(c.w >= 1e-6f)) return false;
+        const float x = c.x / c.w, y = c.y / c.w;
+        if (!std::isfinite(x) || !std::isfinite(y)) return false;
+        if (corner == 0 || x < x0) x0 = x;
+        if (corner == 0 || x > x1) x1 = x;
+        if (corner == 0 || y < y0) y0 = y;
+        if (corner == 0 || y > y1) y1 = y;
+    }
+    ndc[0] = x0;
+    ndc[1] = y0;
+    ndc[2] = x1;
+    ndc[3] = y1;
+    return true;
+}

@@ -71,5 +71,13 @@ void mat_look_at(Matrix4& m, float eye_x, float eye_y, float eye_z, float centre
 // aspect 1, for the faces of a cube map.
 void mat_cube_projection(Matrix4& out, float near_plane, float far_plane);
 
+// The box in normalised device coordinates (x0, y0, x1, y1) around the
+// eight corners of the box from box_min to box_max (x, y, z; w taken as 1)
+// after clip_from_box (projection · modelview) and the division by w; false,
+// with ndc untouched, when a corner's w is below 1e-6 or not a number (the
+// box reaches behind the eye, where the division gives no bound).
+bool mat_project_box(const Matrix4& clip_from_box, const Vector4& box_min, const Vector4& box_max,
+                     float ndc[4]);
+
 // floor(x·100 + 0.5)/100 in double precision.
 double round_2_decimals(float x);

@@ -3,6 +3,7 @@
 #include "util/objects3d/geomobject.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "util/objects3d/record_index.h"
 #include "util/util/fatal.h"
@@ -94,6 +95,28 @@ void GeomObject::fill_buffer_lists() {
         buffer_indices.resize(corners);
         for (size_t j = 0; j < corners; j++) buffer_indices[j] = (unsigned int)j;
     }
+    measure_bounds();
+}
+
+void GeomObject::measure_bounds() {
+    const int stride = mesh_ptr ? mesh_ptr->vertices_stride : 0;
+    has_bounds = (stride == 2 || stride == 3) && !buffer_vertices.empty();
+    if (!has_bounds) return;
+    float low[3] = {buffer_vertices[0], buffer_vertices[1], 0.0f};
+    float high[3] = {low[0], low[1], 0.0f};
+    if (stride == 3) low[2] = high[2] = buffer_vertices[2];
+    for (size_t i = 0; i + stride <= buffer_vertices.size(); i += (size_t)stride)
+        for (int c = 0; c < stride; c++) {
+            const float v = buffer_vertices[i + c];
+            if (!std::isfinite(v)) {
+                has_bounds = false;
+                return;
+            }
+            low[c] = std::min(low[c], v);
+            high[c] = std::max(high[c], v);
+        }
+    bounds_min = Vector4{low[0], low[1], low[2], 1};
+    bounds_max = Vector4{high[0], high[1], high[2], 1};
 }
 
 void GeomObject::z_sort() {

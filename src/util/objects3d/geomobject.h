@@ -73,6 +73,12 @@ struct GeomObject {
     std::vector<float> buffer_normals;    // de-indexed normals per corner
     std::vector<float> buffer_texcoords;  // de-indexed texcoords per corner
     std::vector<unsigned int> buffer_indices;  // draw order of the corners
+    // The box around buffer_vertices as last filled, in the object's own
+    // space (Objects3D::visible_window_box bounds a scene's pixels with it);
+    // set only for positions of 2 or 3 components.
+    bool has_bounds = false;
+    Vector4 bounds_min;
+    Vector4 bounds_max;
     int vertices_bytes = 0;          // also the byte offset of the normals
     int normals_bytes = 0;
     int texcoords_bytes = 0;
@@ -123,6 +129,10 @@ struct GeomObject {
     // contributes nothing) and makes buffer_indices 0, 1, 2, ... unless it
     // already holds one entry per corner.
     void fill_buffer_lists();
+    // Sets has_bounds, bounds_min and bounds_max from buffer_vertices; a
+    // position that is not finite leaves the object without bounds (never
+    // culled). fill_buffer_lists calls it.
+    void measure_bounds();
     // Number of indices a draw uses; 0 when the windows from below and from
     // above overlap.
     int draw_index_count() const {

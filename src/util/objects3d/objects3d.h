@@ -281,6 +281,15 @@ struct Objects3D {
     // ambient_in_light_pass); the depth function stays less-or-equal and
     // face culling on.
     void draw(bool with_shadows);
+    // The window box (x0, y0, x1, y1 in pixels) outside which an unshadowed
+    // draw begun now draws nothing: the boxes of the objects it would draw
+    // (this scene's and its linked scenes'), projected through camera
+    // cur_cam at the stored viewport, as drawn last (the boxes follow the
+    // buffers). False when there is no such bound: no usable camera or
+    // viewport, an object without bounds, or a box that reaches behind the
+    // eye. An empty draw gives a box of zero size. Needs a GL context; the
+    // GL matrices and viewport are left as they were.
+    bool visible_window_box(float box[4]);
     // Draws a node's subtree: its children first, then its own objects, each
     // through the program of the mode (a DrawMode) and its textured flag,
     // front faces clockwise where an odd number of mirrored nodes lead to
@@ -309,6 +318,11 @@ struct Objects3D {
     // Whether every object the subtree draws has an opaque material: diffuse
     // alpha (with color_add) of at least 1 and, if textured, an opaque texture.
     bool subtree_is_opaque(const Node& node, size_t depth) const;
+    // Widens ndc (x0, y0, x1, y1; `any` false until the first box) by the
+    // projected boxes of the objects draw_subtree would draw from node;
+    // false as visible_window_box says.
+    bool widen_by_subtree(const Node& node, const Matrix4& clip_from_parent, float ndc[4],
+                          bool& any, size_t depth) const;
     // draw_object, with `anisotropic` false sampling the object's texture
     // trilinearly for this draw (its own filtering is restored after it).
     void draw_object_sampled(int index, bool anisotropic);

@@ -20,6 +20,7 @@
 // one anisotropic lookup per pixel for both.
 #include <GL/glew.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "util/objects3d/objects3d.h"
@@ -175,6 +176,77 @@ void Objects3D::draw(bool with_shadows) {
     }
     glMatrixMode(GL_MODELVIEW);
     glPopMatrix();
+}
+
+bool Objects3D::visible_window_box(float box[4]) {
+    FATAL_IF_NULL(master_node);
+    if (cur_cam < 0 || (size_t)cur_cam >= cameras.size() || viewport_width <= 0 ||
+        viewport_height <= 0)
+        return false;
+    // The camera's projection, view and viewport as draw sets them.
+    GLint saved_viewport[4];
+    glGetIntegerv(GL_VIEWPORT, saved_viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    cameras[cur_cam]->setup_projection(viewport_width, viewport_height, viewport_aspect);
+    Matrix4 projection, view, clip;
+    GLint viewport[4];
+    glGetFloatv(GL_PROJECTION_MATRIX, projection.m);
+    glGetFloatv(GL_MODELVIEW_MATRIX, view.m);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glViewport(saved_viewport[0], saved_viewport[1], saved_viewport[2], saved_viewport[3]);
+    mat_multiply(projection, view, clip);
+
+    float ndc[4] = {0, 0, 0, 0};
+    bool any = false;
+    if (!widen_by_subtree(*master_node, clip, ndc, any, 0)) return false;
+    for (const Objects3D* linked : linked_scenes) {
+        FATAL_IF_NULL(linked->master_node);
+        if (!linked->widen_by_subtree(*linked->master_node, clip, ndc, any, 0)) return false;
+    }
+    for (int k = 0; k < 2; k++) {
+        box[k] = viewport[k] + (ndc[k] + 1) * 0.5f * viewport[k + 2];
+        box[k + 2] = viewport[k] + (ndc[k + 2] + 1) * 0.5f * viewport[k + 2];
+    }
+    return true;
+}
+
+bool Objects3D::widen_by_subtree(const Node& node, const Matrix4& clip_from_parent, float ndc[4],
+                                 bool& any, size_t depth) const {
+    check_tree_depth(node, depth);
+    if (!node.enabled) return true;
+    Matrix4 clip_from_node;
+    mat_multiply(clip_from_parent, node.matrix, clip_from_node);
+    for (size_t k = 0; k < node.children.size(); k++)
+        if (!widen_by_subtree(child_node(node, k), clip_from_node, ndc, any, depth + 1))
+            return false;
+    if (!node.visible) return true;
+    for (int index : node.objects) {
+        CHECK_RECORD_INDEX(index, geom_objects.size(), "Object index", "node", node.id, "objects");
+        const GeomObject& obj = *geom_objects[index];
+        if (!obj.visible) continue;
+        if (!obj.has_bounds) return false;
+        Matrix4 clip_from_object;
+        mat_multiply(clip_from_node, obj.transform, clip_from_object);
+        float box[4];
+        if (!mat_project_box(clip_from_object, obj.bounds_min, obj.bounds_max, box)) return false;
+        if (!any) {
+            for (int i = 0; i < 4; i++) ndc[i] = box[i];
+            any = true;
+            continue;
+        }
+        ndc[0] = std::min(ndc[0], box[0]);
+        ndc[1] = std::min(ndc[1], box[1]);
+        ndc[2] = std::max(ndc[2], box[2]);
+        ndc[3] = std::max(ndc[3], box[3]);
+    }
+    return true;
 }
 
 int Objects3D::ambient_light_for_draw() const {
