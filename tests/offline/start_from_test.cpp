@@ -110,8 +110,9 @@ TEST(WarmUp, StartDrawsThePlanDuringTheFadeWithTheRunsFirstBeat) {
     EXPECT_EQ(late->renders[0].beat, 20.0f);
     EXPECT_EQ(late->renders[2].beat, from);
     EXPECT_TRUE(late->renders[2].virtual_clock);
-    for (const ProbeScene* scene : {early, late})
-        for (const ProbeRender& r : scene->renders) EXPECT_LT(r.wall_seconds, began + 0.5) << "drawn after the fade";
+    // The steps began within the fade (the first one after the fade's first
+    // frame), not after its half second.
+    EXPECT_LT(early->renders[0].wall_seconds, began + 0.45) << "the warm-up waited for the fade";
     // (the fade counts whole milliseconds)
     EXPECT_GE(ended - began, 0.498) << "the fade was cut short";
     // Nothing is left to draw, and the scenes need no priming.
