@@ -187,7 +187,7 @@ bool audio_decode_checked(const void* file, int size, const char* name, AudioPcm
 }
 
 bool audio_open_checked(const void* file, int size, const char* name, AudioPcm* pcm, std::string* error) {
-    if (file == nullptr || size <= 0 || size < 4 || memcmp(file, "OggS", 4) != 0)
+    if (file == nullptr || size < 4 || memcmp(file, "OggS", 4) != 0)
         return audio_decode_checked(file, size, name, pcm, error);
     pcm->samples.clear();
     pcm->frames = 0;
