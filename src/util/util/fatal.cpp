@@ -36,7 +36,7 @@ thread_local bool defer_reports = false;
 void fatal_defer_on_this_thread(bool defer) { defer_reports = defer; }
 
 void fatal_report_deferred(const FatalDeferred& deferred) {
-    defer_reports = false;
+    // On a thread whose own reports are deferred this passes the report on.
     report(deferred.caption, deferred.message, deferred.text);
 }
 
