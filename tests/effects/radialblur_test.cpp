@@ -184,7 +184,10 @@ TEST(RadialBlur, ASourceBoxLeavesThePictureAsTheWholeBlurDrawsIt) {
         blur.texture = c.texture;
         blur.color = Vector4{1, 1, 1, 0.75f};
         auto draw = [&](bool bounded) {
-            for (int k = 0; k < 4; k++) blur.source_box[k] = bounded ? c.disc[k] : float(k / 2);
+            // The disc's box as a scene gets it, in pixels of the texture.
+            float pixels[4];
+            for (int k = 0; k < 4; k++) pixels[k] = c.disc[k] * SIZE;
+            blur.set_source_box_from_pixels(bounded, pixels, SIZE, SIZE);
             blur.outside_is_black = bounded && c.black;
             glDisable(GL_BLEND);
             glClearColor(0.2f, 0.1f, 0.05f, 1);
@@ -197,7 +200,9 @@ TEST(RadialBlur, ASourceBoxLeavesThePictureAsTheWholeBlurDrawsIt) {
             GLint box[4];
             glGetIntegerv(GL_SCISSOR_BOX, box);
             EXPECT_EQ(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE, c.scissor);
-            if (c.scissor) EXPECT_TRUE(box[0] == 20 && box[1] == 30 && box[2] == 180 && box[3] == 150);
+            if (c.scissor) {
+                EXPECT_TRUE(box[0] == 20 && box[1] == 30 && box[2] == 180 && box[3] == 150);
+            }
             glDisable(GL_SCISSOR_TEST);
             glScissor(0, 0, SIZE, SIZE);
             return read_picture(SIZE, SIZE);
@@ -212,6 +217,8 @@ TEST(RadialBlur, ASourceBoxLeavesThePictureAsTheWholeBlurDrawsIt) {
         const int x = int(c.disc[2] * SIZE) + 4, y = int((c.disc[1] + c.disc[3]) / 2 * SIZE);
         if (c.scissor) continue;
         EXPECT_GT(whole.at(x, y)[0], 0.2f * 255 + 10);
-        if (!c.black) EXPECT_GT(whole.at(5, 250)[0], 0.2f * 255 + 5);
+        if (!c.black) {
+            EXPECT_GT(whole.at(5, 250)[0], 0.2f * 255 + 5);
+        }
     }
 }

@@ -73,6 +73,12 @@ void RadialBlur::render(float /*time*/) {
     restore_scissor(scissor);
 }
 
+void RadialBlur::set_source_box_from_pixels(bool bounded, const float pixels[4], float width, float height) {
+    const bool usable = bounded && width > 0 && height > 0;
+    const float size[2] = {width, height};
+    for (int k = 0; k < 4; k++) source_box[k] = usable ? pixels[k] / size[k % 2] : float(k / 2);
+}
+
 void RadialBlur::reach_box(float box[4]) const {
     // Intensity mode: scales from 1 to `factor`; iterations mode: (1 -
     // factor) to the powers 0 .. iterations - 1, which shrink within 0..1 (a

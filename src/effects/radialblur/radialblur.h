@@ -51,6 +51,12 @@ struct RadialBlur final : Effect {
     // when the scissor test is on.
     void render(float time) override;
 
+    // Sets source_box from a box in pixels of a texture of width x height
+    // (as Objects3D::visible_window_box gives it for the picture drawn into
+    // it); the whole texture when there is no box (`bounded` false) or the
+    // texture has no size.
+    void set_source_box_from_pixels(bool bounded, const float pixels[4], float width, float height);
+
     // The box (texture coordinates) outside which this blur of a texture
     // that is black outside source_box is black, for the current mode,
     // centre and parameters; see radial_blur_reach.

@@ -177,9 +177,8 @@ void BrainWaveBots::draw_blur_source() {
     // blur need only be drawn as far as their streaks reach.
     float solid_box[4];
     const bool bounded = model.visible_window_box(solid_box);
-    const float size[2] = {float(solid_picture.width), float(solid_picture.height)};
-    for (int k = 0; k < 4; k++)
-        wave_blur->source_box[k] = bounded ? solid_box[k] / size[k % 2] : float(k / 2);
+    wave_blur->set_source_box_from_pixels(bounded, solid_box, float(solid_picture.width),
+                                          float(solid_picture.height));
     model.viewport_width = full_w;
     model.viewport_height = full_h;
     picture_target_copy_to_texture(solid_picture.gl_name, int(solid_picture.width), int(solid_picture.height));

@@ -167,13 +167,9 @@ void CityRise::draw_glow(float beat) {
     // The target is the window's size and black beyond the logo: the blur
     // need only be drawn as far as the logo's streaks reach.
     float logo_box[4];
-    if (model.visible_window_box(logo_box) && render_target->width > 0 && render_target->height > 0) {
-        const float size[2] = {float(render_target->width), float(render_target->height)};
-        for (int k = 0; k < 4; k++) glow_blur->source_box[k] = logo_box[k] / size[k % 2];
-    } else {
-        const float whole[4] = {0, 0, 1, 1};
-        for (int k = 0; k < 4; k++) glow_blur->source_box[k] = whole[k];
-    }
+    const bool bounded = model.visible_window_box(logo_box);
+    glow_blur->set_source_box_from_pixels(bounded, logo_box, float(render_target->width),
+                                          float(render_target->height));
 
     const float alpha = city_glow_alpha(beat);
     glow_blur->texture = render_target->color_textures.empty() ? nullptr : &render_target->color_textures[0];
